@@ -12,6 +12,8 @@ public:
     // Appends every file directly in folder (hidden ones too, no sub-folders) under its name as
     // the file system spells it, in name order; a missing folder adds nothing.
     void ScanFolder(const QString &folder);
+    // Replaces "%" + file name + "%" by the image's tag, for the names that occur exactly.
+    QString ReplaceImages(const QString &text) const;
 };
 
 }
