@@ -9,6 +9,8 @@
 
 namespace corvanta::cli {
 
+using namespace corvanta::converter;
+
 namespace {
 
 struct DocTypeName

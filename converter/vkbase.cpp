@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace corvanta {
+namespace corvanta::converter {
 
 QByteArray stringListName(const QByteArray &line)
 {

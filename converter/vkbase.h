@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-namespace corvanta {
+namespace corvanta::converter {
 
 enum TDocumentType {
     dtHTML_401_Transitional,

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <vector>
 
-namespace corvanta {
+namespace corvanta::converter {
 
 TSimpleDomNode &TSimpleDomNode::AddChild(std::unique_ptr<TSimpleDomNode> child)
 {

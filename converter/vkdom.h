@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace corvanta {
+namespace corvanta::converter {
 
 enum TFontStyleBit { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 

@@ -9,7 +9,7 @@
 
 #include <exception>
 
-namespace corvanta {
+namespace corvanta::converter {
 
 namespace {
 

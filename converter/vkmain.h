@@ -5,7 +5,7 @@
 
 #include <QByteArray>
 
-namespace corvanta {
+namespace corvanta::converter {
 
 // Adds the conversion driver and the page frame to the options component.
 class TVkMain : public TVkBase

@@ -4,7 +4,7 @@
 
 #include <QHash>
 
-namespace corvanta {
+namespace corvanta::converter {
 
 namespace {
 

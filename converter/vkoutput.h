@@ -5,7 +5,7 @@
 
 #include <QByteArray>
 
-namespace corvanta {
+namespace corvanta::converter {
 
 // Walks the document tree after parsing and writes the body: HTML paragraphs and lists, or plain text.
 class TVkOutputWriter

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace corvanta {
+namespace corvanta::converter {
 
 namespace {
 
@@ -241,7 +241,7 @@ void TVkReader::Parse(const QByteArray &rtf)
 {
     m_input = rtf;
     m_position = -1;
-    m_progressStep = qsizetype(std::nearbyint(rtf.size() / 10.0));
+    m_progressStep = qsizetype(std::nearbyint(double(rtf.size()) / 10.0));
     m_progressCounter = 0;
     m_percent = 0;
     m_options.StopParsing = false;

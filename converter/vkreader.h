@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace corvanta {
+namespace corvanta::converter {
 
 struct TPictureDescription
 {

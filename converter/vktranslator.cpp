@@ -1,8 +1,10 @@
 #include "converter/vktranslator.h"
 
+#include "common/charrefs.h"
+
 #include <cmath>
 
-namespace corvanta {
+namespace corvanta::converter {
 
 namespace {
 
@@ -50,30 +52,7 @@ bool isTargetOfA(const QByteArray &element, const QByteArray &attribute)
 
 QByteArray TCustomTranslator::EncodeText(const QString &text) const
 {
-    QByteArray out;
-    out.reserve(text.size() + 16);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        switch (c) {
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default:
-            if (c < 128) {
-                out += char(c);
-            } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                // One reference for the whole character: a reference to half of a pair is no character.
-                out += "&#" + QByteArray::number(QChar::surrogateToUcs4(c, text[i + 1].unicode())) + ';';
-                ++i;
-            } else if (QChar::isSurrogate(c)) {
-                out += "&#65533;";
-            } else {
-                out += "&#" + QByteArray::number(c) + ';';
-            }
-        }
-    }
-    return out;
+    return EncodeCharacterReferences(text, Markup::Escape);
 }
 
 bool TCustomTranslator::IsElementSupported(const QByteArray &) const

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace corvanta {
+namespace corvanta::converter {
 
 // Everything that differs between the output document types.
 class TCustomTranslator

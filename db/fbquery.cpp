@@ -91,7 +91,7 @@ void FbQuery::prepare()
     Firebird::IAttachment *attachment = m_database.attachment();
     Firebird::ITransaction *transaction = m_transaction.handle();
     m_statement = fb::call([&](fb::Status *st) {
-        return attachment->prepare(st, transaction, text.size(), text.constData(), dialect,
+        return attachment->prepare(st, transaction, unsigned(text.size()), text.constData(), dialect,
                                    Firebird::IStatement::PREPARE_PREFETCH_METADATA);
     });
     m_parameterNames = positional.parameterNames;

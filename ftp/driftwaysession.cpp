@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QTime>
 
-namespace corvanta {
+namespace corvanta::ftp {
 
 namespace {
 
@@ -26,7 +26,7 @@ QString remainingText(double days)
     const QLocale locale;
     QString format = locale.timeFormat(QLocale::LongFormat);
     format.remove(u't');
-    return locale.toString(QTime(0, 0).addSecs(qRound64(days * 86400)), format.trimmed());
+    return locale.toString(QTime(0, 0).addSecs(int(qRound64(days * 86400))), format.trimmed());
 }
 
 }

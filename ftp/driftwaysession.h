@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-namespace corvanta {
+namespace corvanta::ftp {
 
 // The dialogs the connect sequence needs; the panel supplies them, tests answer them.
 class IDriftwayDialogs

@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace corvanta {
+namespace corvanta::ftp {
 
 namespace {
 

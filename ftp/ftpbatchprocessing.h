@@ -9,7 +9,7 @@
 
 #include <memory>
 
-namespace corvanta {
+namespace corvanta::ftp {
 
 class FtpClient;
 

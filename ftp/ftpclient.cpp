@@ -8,7 +8,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-namespace corvanta {
+namespace corvanta::ftp {
 
 namespace {
 

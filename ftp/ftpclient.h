@@ -16,7 +16,7 @@ class QIODevice;
 class QTcpServer;
 class QTcpSocket;
 
-namespace corvanta {
+namespace corvanta::ftp {
 
 enum class FtpTransferType { ASCII, Binary };
 enum class FtpWorkMode { Read, Write };

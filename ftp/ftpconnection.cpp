@@ -10,7 +10,7 @@
 
 #include <zlib.h>
 
-namespace corvanta {
+namespace corvanta::ftp {
 
 namespace {
 

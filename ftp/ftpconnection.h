@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-namespace corvanta {
+namespace corvanta::ftp {
 
 class FtpClient;
 

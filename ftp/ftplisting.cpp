@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-namespace corvanta {
+namespace corvanta::ftp {
 
 namespace {
 
@@ -17,7 +17,7 @@ int monthNumber(const QString &name)
 {
     static const QStringList months{"jan", "feb", "mar", "apr", "may", "jun",
                                     "jul", "aug", "sep", "oct", "nov", "dec"};
-    return months.indexOf(name.toLower()) + 1;
+    return int(months.indexOf(name.toLower())) + 1;
 }
 
 std::optional<FtpListEntry> parseUnix(const QRegularExpressionMatch &m, const QDateTime &now)

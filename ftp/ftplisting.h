@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace corvanta {
+namespace corvanta::ftp {
 
 // One entry of a directory listing as the server described it.
 struct FtpListEntry

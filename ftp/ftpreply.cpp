@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace corvanta {
+namespace corvanta::ftp {
 
 namespace {
 

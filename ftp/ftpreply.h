@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace corvanta {
+namespace corvanta::ftp {
 
 // One server reply: the numeric code and its text lines without the code prefixes.
 struct FtpReply

@@ -1,6 +1,6 @@
 #include "ftp/ftpsimplelogger.h"
 
-namespace corvanta {
+namespace corvanta::ftp {
 
 void TLogger::Log(TLogLevel level, const QString &text) const
 {

@@ -6,7 +6,7 @@
 
 class QObject;
 
-namespace corvanta {
+namespace corvanta::ftp {
 
 enum TLogLevel { logDebug, logInfo, logWarn, logError, logFatal };
 

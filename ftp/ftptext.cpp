@@ -1,6 +1,6 @@
 #include "ftp/ftptext.h"
 
-namespace corvanta {
+namespace corvanta::ftp {
 
 QString DriftwayText(const char *text)
 {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace corvanta {
+namespace corvanta::ftp {
 
 // The panel's user-visible texts go through this one function (domain "driftway"); it
 // returns the English text unchanged, so a translation can be hooked in later.

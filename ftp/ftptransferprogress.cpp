@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cmath>
 
-namespace corvanta {
+namespace corvanta::ftp {
 
 namespace {
 

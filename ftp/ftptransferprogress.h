@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-namespace corvanta {
+namespace corvanta::ftp {
 
 class IProgressIndicator;
 

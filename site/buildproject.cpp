@@ -11,6 +11,8 @@
 
 namespace corvanta::site {
 
+using namespace corvanta::converter;
+
 namespace {
 
 // The project's name becomes a folder name: it must not lead anywhere else.

@@ -4,7 +4,9 @@
 #include <QStringList>
 
 namespace corvanta {
+namespace converter {
 class TKvVelkaroXHTML;
+}
 namespace db {
 class TDataMod;
 }
@@ -29,7 +31,7 @@ void PrepareBuilder(TCorvantaBuilder &builder, db::TDataMod &dm);
 
 // Sets the converter up as every build uses it: XHTML 1.0 Transitional fragments with links from
 // the hyperlink list, Arial 10 pt as the default font, and the generator named Corvanta.
-void ConfigureConverter(TKvVelkaroXHTML &converter);
+void ConfigureConverter(converter::TKvVelkaroXHTML &converter);
 
 // Builds the data module's current project into outputFolder (created when missing) with a
 // converter configured for the site's pages. Raises when the project cannot be loaded or

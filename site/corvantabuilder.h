@@ -10,8 +10,8 @@ namespace corvanta::site {
 class TCorvantaBuilder : public ICorvantaBuilder
 {
 public:
-    void SetConverter(TKvVelkaroXHTML *converter) override { m_converter = converter; }
-    TKvVelkaroXHTML *GetConverter() const override { return m_converter; }
+    void SetConverter(converter::TKvVelkaroXHTML *converter) override { m_converter = converter; }
+    converter::TKvVelkaroXHTML *GetConverter() const override { return m_converter; }
     IFactory *GetFactory() const override { return m_factory.get(); }
     void SetOutputFolder(const QString &path) override { m_outputFolder = path; }
     QString GetOutputFolder() const override;
@@ -27,7 +27,7 @@ public:
 
 private:
     std::unique_ptr<IFactory> m_factory;
-    TKvVelkaroXHTML *m_converter = nullptr;
+    converter::TKvVelkaroXHTML *m_converter = nullptr;
     db::FbDatabase *m_database = nullptr;
     int m_projectId = 0;
     QString m_outputFolder;

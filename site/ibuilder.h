@@ -6,7 +6,9 @@
 #include <memory>
 
 namespace corvanta {
+namespace converter {
 class TKvVelkaroXHTML;
+}
 namespace db {
 class FbDatabase;
 class FbTransaction;
@@ -41,8 +43,8 @@ class ICorvantaBuilder
 {
 public:
     virtual ~ICorvantaBuilder() = default;
-    virtual void SetConverter(TKvVelkaroXHTML *converter) = 0;
-    virtual TKvVelkaroXHTML *GetConverter() const = 0;
+    virtual void SetConverter(converter::TKvVelkaroXHTML *converter) = 0;
+    virtual converter::TKvVelkaroXHTML *GetConverter() const = 0;
     virtual IFactory *GetFactory() const = 0;
     virtual void SetOutputFolder(const QString &path) = 0;
     // The folder with a trailing "/".

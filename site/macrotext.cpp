@@ -23,19 +23,6 @@ QString FileNamePart(const QString &path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-QString EncodeNonAscii(const QString &text)
-{
-    QString result;
-    result.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.unicode() < 128)
-            result += c;
-        else
-            result += QStringLiteral("&#") + QString::number(c.unicode()) + u';';
-    }
-    return result;
-}
-
 TPlaceholderIndex::TPlaceholderIndex(const QString &text, qsizetype longestPlaceholder)
     : m_longestInner(longestPlaceholder - 2)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/charrefs.h"
+
 #include <QSet>
 #include <QString>
 
@@ -15,9 +17,6 @@ QString Trimmed(const QString &text);
 
 // The file-name part of a local path: the text after the last path delimiter.
 QString FileNamePart(const QString &path);
-
-// Writes every UTF-16 unit of 128 and above as a decimal character reference ("&#233;").
-QString EncodeNonAscii(const QString &text);
 
 // Knows which "%...%" placeholders a text holds. A placeholder without an inner "%" can only
 // stand between two neighbouring percent signs, so one scan of the text answers for all of

@@ -13,6 +13,8 @@
 
 namespace corvanta::site {
 
+using namespace corvanta::converter;
+
 namespace {
 
 QByteArrayList toBytes(const QStringList &lines)

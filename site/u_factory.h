@@ -68,7 +68,7 @@ private:
     void reportProgress(int step);
     void listItemFiles();
     void writeFeeds(const QString &outputFolder);
-    void renderPages(TKvVelkaroXHTML &converter);
+    void renderPages(converter::TKvVelkaroXHTML &converter);
     void savePages(const QString &outputFolder);
     void runStep(int step, const std::function<void()> &body);
     void forEachProjectRow(db::FbQuery &q, const QString &sql, const std::function<void()> &row);

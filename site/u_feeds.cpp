@@ -1,6 +1,7 @@
 #include "u_feeds.h"
 
 #include "sitefile.h"
+#include "common/charrefs.h"
 #include "u_webcollection.h"
 
 #include <QDateTime>
@@ -68,18 +69,7 @@ QByteArray FeedBytes(const QString &text)
     const QString lines = NormaliseLineBreaks(text);
     QByteArray bytes;
     bytes.reserve(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        char32_t c = lines[i].unicode();
-        if (c < 128) {
-            bytes += char(c);
-            continue;
-        }
-        if (QChar::isHighSurrogate(c) && i + 1 < lines.size() && lines[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(char16_t(c), lines[++i].unicode());
-        else if (QChar::isSurrogate(c))
-            c = 0xFFFD; // a lone half of a pair is no character
-        bytes += "&#" + QByteArray::number(uint(c)) + ';';
-    }
+    AppendCharacterReferences(bytes, lines, Markup::Keep);
     return bytes;
 }
 

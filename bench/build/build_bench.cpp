@@ -20,6 +20,7 @@
 #include <cstring>
 
 using namespace corvanta;
+using namespace corvanta::converter;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 using namespace corvanta;
+using namespace corvanta::converter;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 using namespace corvanta;
+using namespace corvanta::converter;
 
 namespace {
 
@@ -75,14 +76,14 @@ int main(int argc, char **argv)
         qsizetype outputSize = 0;
         for (int r = 0; r < repeat; ++r)
             outputSize += converter.Convert(rtf).size();
-        const double seconds = timer.nsecsElapsed() / 1e9;
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
         const double megabytes = double(rtf.size()) * repeat / (1024 * 1024);
         std::printf("%-40s %10lld bytes  %8.4f s for %d  %8.2f MB/s  (output %lld bytes)\n", qPrintable(path),
                     qint64(rtf.size()), seconds, repeat, megabytes / seconds, qint64(outputSize / repeat));
         totalBytes += rtf.size() * repeat;
         totalSeconds += seconds;
     }
-    std::printf("TOTAL %.2f MB in %.4f s: %.2f MB/s\n", totalBytes / (1024.0 * 1024), totalSeconds,
-                totalBytes / (1024.0 * 1024) / totalSeconds);
+    std::printf("TOTAL %.2f MB in %.4f s: %.2f MB/s\n", double(totalBytes) / (1024.0 * 1024), totalSeconds,
+                double(totalBytes) / (1024.0 * 1024) / totalSeconds);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 using namespace corvanta;
+using namespace corvanta::ftp;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

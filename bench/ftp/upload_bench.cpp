@@ -11,6 +11,7 @@
 #include <cstdio>
 
 using namespace corvanta;
+using namespace corvanta::ftp;
 
 int main(int argc, char **argv)
 {
@@ -56,6 +57,6 @@ int main(int argc, char **argv)
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     core.Disconnect();
     std::printf("corvanta: %lld files, %lld bytes in %.3f s: %.1f files/s, %.1f MB/s\n", qlonglong(files),
-                qlonglong(bytes), seconds, files / seconds, bytes / seconds / 1e6);
+                qlonglong(bytes), seconds, double(files) / seconds, double(bytes) / seconds / 1e6);
     return failures == 0 ? 0 : 1;
 }

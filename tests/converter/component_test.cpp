@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace corvanta;
+using namespace corvanta::converter;
 using namespace corvanta::test;
 
 namespace {

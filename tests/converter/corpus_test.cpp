@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 
 using namespace corvanta;
+using namespace corvanta::converter;
 using namespace corvanta::test;
 
 namespace {

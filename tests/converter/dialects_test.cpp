@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace corvanta;
+using namespace corvanta::converter;
 
 namespace {
 

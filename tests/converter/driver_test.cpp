@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 using namespace corvanta;
+using namespace corvanta::converter;
 using namespace corvanta::test;
 
 namespace {

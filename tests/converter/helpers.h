@@ -10,6 +10,8 @@
 
 namespace corvanta::test {
 
+using namespace corvanta::converter;
+
 // A converter that records its log, with everything else at the defaults.
 struct LoggedConverter
 {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace corvanta;
+using namespace corvanta::converter;
 using namespace corvanta::test;
 
 namespace {

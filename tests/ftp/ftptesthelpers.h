@@ -12,6 +12,8 @@
 
 namespace corvanta::test {
 
+using namespace corvanta::ftp;
+
 // Every log line the logger hands out, with its level.
 struct LogCapture
 {

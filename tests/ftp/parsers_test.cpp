@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace corvanta;
+using namespace corvanta::ftp;
 
 namespace {
 

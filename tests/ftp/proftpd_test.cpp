@@ -8,6 +8,7 @@
 #include <QFile>
 
 using namespace corvanta;
+using namespace corvanta::ftp;
 using namespace corvanta::test;
 
 namespace {

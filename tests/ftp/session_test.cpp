@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 using namespace corvanta;
+using namespace corvanta::ftp;
 using namespace corvanta::test;
 
 namespace {

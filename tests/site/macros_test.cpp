@@ -12,6 +12,7 @@
 
 using namespace corvanta;
 using namespace corvanta::site;
+using namespace corvanta::converter;
 
 namespace {
 
@@ -113,8 +114,7 @@ TEST_F(Macros, ZeroDatesVanishAndFileMacrosStayWithoutAFile)
 
 TEST_F(Macros, FormatTextConvertsRichTextAndEncodesEverythingElse)
 {
-    EXPECT_EQ(EncodeNonAscii("Caf\u00e9 \u2122 <&\""), "Caf&#233; &#8482; <&\"");
-    EXPECT_EQ(EncodeNonAscii(QString::fromUcs4(U"\U0001F600")), "&#55357;&#56832;");
+    EXPECT_EQ(factory->FormatText(nullptr, u"Caf\u00e9 \U0001F600 <&\""_qs), "Caf&#233; &#128512; <&\"");
     EXPECT_EQ(factory->FormatText(nullptr, " {\\rtf1 x}"), " {\\rtf1 x}");
     const QString html = factory->FormatText(nullptr, "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 Hello \\b world\\b0 .\\par }");
     EXPECT_EQ(html, "    <p>\r\n      Hello <b>world</b>.\r\n    </p>\r\n");

@@ -18,7 +18,7 @@ inline QVariantMap row(std::initializer_list<std::pair<QString, QVariant>> value
 class ProjectRows
 {
 public:
-    explicit ProjectRows(TestDatabase &db) : db(db) {}
+    explicit ProjectRows(TestDatabase &database) : db(database) {}
 
     void project(int id, const QString &name, QVariant homePage = {}, const QString &remoteRoot = "https://example.org/")
     {
