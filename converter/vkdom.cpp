@@ -388,12 +388,23 @@ void TVkWriter::SetCharacterProperties(const TCharacterProperties &p)
 
 void TVkWriter::SetParagraphProperties(const TParagraphProperties &p)
 {
+    // A group such as Word's {\listtext\pard ...} resets the paragraph inside; its end brings the
+    // paragraph's properties back, so the last paragraph takes them again.
+    const TParagraphProperties before = m_paragraph;
     m_paragraph.Alignment = p.Alignment;
     m_paragraph.Direction = p.Direction;
     m_paragraph.ListItem = p.ListItem;
     m_paragraph.LeftIndent = p.LeftIndent;
     m_paragraph.RightIndent = p.RightIndent;
     m_paragraph.FirstIndent = p.FirstIndent;
+    if (m_paragraph != before)
+        ApplyParagraph();
+}
+
+void TVkWriter::WriteText(QChar c)
+{
+    if (!m_hidden)
+        m_document->AppendText(QString(c));
 }
 
 void TVkWriter::WriteChar(uchar b)

@@ -35,6 +35,7 @@ struct TParagraphProperties
     int LeftIndent = 0;
     int RightIndent = 0;
     int FirstIndent = 0;
+    bool operator==(const TParagraphProperties &) const = default;
 };
 
 // A node of the document tree; owns its children.
@@ -185,6 +186,8 @@ public:
     void SetCharacterDirection(quint8 direction);
     void SetParagraphDirection(quint8 direction);
     void WriteChar(uchar b);
+    // Text that is already Unicode (\u, special characters); dropped while hidden like bytes.
+    void WriteText(QChar c);
     void ResetParagraphProperties();
 
 private:

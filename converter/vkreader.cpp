@@ -24,7 +24,7 @@ enum TPropertyAction {
     ipPicWidth, ipPicHeight, ipPicGoalWidth, ipPicGoalHeight, ipEmf, ipPng, ipJpeg, ipMacPict, ipWmf
 };
 
-enum TSpecialAction { spPlain, spLineBreak, spBullet, spSkipDestination, spHex, spBinary, spSkipToBackslash };
+enum TSpecialAction { spPlain, spLineBreak, spBullet, spSkipDestination, spHex, spBinary };
 
 struct TokenDef
 {
@@ -35,8 +35,9 @@ struct TokenDef
     int target;
 };
 
-// Searched from the first entry; the first exact match wins.
-constexpr std::array<TokenDef, 119> KEYWORDS = {{
+// Searched from the first entry; the first exact match wins. Characters above 127 are code points
+// written as text; those below go through the current font's code page like any text byte.
+constexpr std::array<TokenDef, 116> KEYWORDS = {{
     {"par", 0, false, kwChar, 10},
     {"pard", 0, false, kwProperty, ipPard},
     {"b", 1, false, kwProperty, ipBold},
@@ -69,7 +70,8 @@ constexpr std::array<TokenDef, 119> KEYWORDS = {{
     {"}", 0, false, kwChar, '}'},
     {"\\", 0, false, kwChar, '\\'},
     {"tab", 0, false, kwChar, 9},
-    {"~", 0, false, kwChar, 160},
+    {"~", 0, false, kwChar, 0x00A0},
+    {"_", 0, false, kwChar, 0x2011},
     {"\n", 0, false, kwChar, 10},
     {"\r", 0, false, kwChar, 10},
     {"line", 0, false, kwSpecial, spLineBreak},
@@ -133,17 +135,13 @@ constexpr std::array<TokenDef, 119> KEYWORDS = {{
     {"annotation", 0, false, kwDestination, rdsSkip},
     {"bkmkstart", 0, false, kwDestination, rdsBookmarkStart},
     {"bkmkend", 0, false, kwDestination, rdsSkip},
-    {"field", 0, false, kwDestination, rdsSkip},
+    {"field", 0, false, kwDestination, rdsField},
     {"docvar", 0, false, kwDestination, rdsSkip},
-    {"fldrslt", 0, false, kwDestination, rdsSkip},
+    {"fldrslt", 0, false, kwDestination, rdsFieldResult},
     {"upr", 0, false, kwDestination, rdsUpr},
     {"*", 0, false, kwSpecial, spSkipDestination},
     {"'", 0, false, kwSpecial, spHex},
     {"bin", 0, false, kwSpecial, spBinary},
-    {"clfts", 0, false, kwSpecial, spSkipToBackslash},
-    {"clw", 0, false, kwSpecial, spSkipToBackslash},
-    {"trfts", 0, false, kwSpecial, spSkipToBackslash},
-    {"trw", 0, false, kwSpecial, spSkipToBackslash},
     {"pict", 0, false, kwDestination, rdsPicture},
     {"picw", 0, false, kwProperty, ipPicWidth},
     {"pich", 0, false, kwProperty, ipPicHeight},
@@ -182,9 +180,9 @@ int hexValue(uchar c)
     return -1;
 }
 
-bool isLower(uchar c)
+bool isLetter(uchar c)
 {
-    return c >= 'a' && c <= 'z';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 bool isDigit(uchar c)
@@ -300,12 +298,12 @@ void TVkReader::ReportProgress()
 void TVkReader::ParseControlWord()
 {
     ReadChar();
-    if (!isLower(m_char)) {
+    if (!isLetter(m_char)) {
         Dispatch(QByteArray(1, char(m_char)), false, 0);
         return;
     }
     QByteArray keyword;
-    while (isLower(m_char)) {
+    while (isLetter(m_char)) {
         keyword.append(char(m_char));
         ReadChar();
     }
@@ -348,7 +346,10 @@ void TVkReader::Dispatch(const QByteArray &keyword, bool hasParameter, qint64 pa
     m_skipUnknownDestination = false;
     switch (def->kind) {
     case kwChar:
-        HandleChar(uchar(def->target));
+        if (def->target < 128)
+            HandleChar(uchar(def->target));
+        else
+            HandleCodePoint(char16_t(def->target));
         break;
     case kwDestination:
         ChangeDestination(TDestination(def->target));
@@ -399,6 +400,16 @@ void TVkReader::HandleChar(uchar c)
     }
 }
 
+void TVkReader::HandleCodePoint(char16_t c)
+{
+    if (m_destination != rdsText)
+        return;
+    if (m_skipRemaining > 0)
+        --m_skipRemaining;
+    else
+        m_builder.WriteText(QChar(c));
+}
+
 IVkPictureAdapter &TVkReader::Adapter()
 {
     if (!m_options.PictureAdapter)
@@ -417,6 +428,11 @@ void TVkReader::ChangeDestination(TDestination d)
             Adapter().BeginPicture();
             m_pictureHex.clear();
         }
+    } else if (d == rdsField) {
+        // Only a field in the text shows its result; one in a header or a skipped group does not.
+        m_destination = m_destination == rdsText ? rdsField : rdsSkip;
+    } else if (d == rdsFieldResult) {
+        m_destination = m_destination == rdsField ? rdsText : rdsSkip;
     } else {
         m_destination = d;
     }
@@ -424,7 +440,7 @@ void TVkReader::ChangeDestination(TDestination d)
 
 void TVkReader::DoSpecial(int action)
 {
-    if (m_destination == rdsSkip && action != spBinary)
+    if ((m_destination == rdsSkip || m_destination == rdsField) && action != spBinary)
         return;
     switch (action) {
     case spBinary:
@@ -441,15 +457,6 @@ void TVkReader::DoSpecial(int action)
         break;
     case spPlain:
         m_builder.ResetCharacterProperties();
-        break;
-    case spSkipToBackslash:
-        // Table keywords such as clftsWidth3 have a mixed-case tail the tokenizer stops short of.
-        // A backslash right after the keyword has already been stepped back to.
-        if (m_char != '\\') {
-            while (m_char != '\\' && m_position < m_input.size())
-                ReadChar();
-            --m_position;
-        }
         break;
     case spLineBreak:
         m_builder.Document().AppendRaw(m_options.LineBreakText());
@@ -587,10 +594,14 @@ void TVkReader::DoTextProperty(int action, qint64 v)
     case ipRtlCh: m_builder.SetCharacterDirection(1); break;
     case ipLtrPar: m_builder.SetParagraphDirection(0); break;
     case ipRtlPar: m_builder.SetParagraphDirection(1); break;
-    case ipUnicode:
-        m_builder.Document().AppendText(QString(QChar(char16_t(v > 0 ? v : v + 65536))));
+    case ipUnicode: {
+        const auto unit = char16_t(v > 0 ? v : v + 65536);
+        // Control characters other than white space are not allowed in XML.
+        if (unit >= 0x20 || unit == '\t' || unit == '\n' || unit == '\r')
+            m_builder.WriteText(QChar(unit));
         m_skipRemaining = m_unicodeSkipCount;
         break;
+    }
     case ipUnicodeSkip: m_unicodeSkipCount = toInt(v); break;
     default: break;
     }
@@ -600,7 +611,7 @@ void TVkReader::OpenGroup()
 {
     try {
         m_stack.push_back({m_builder.GetCharacterProperties(), m_builder.GetParagraphProperties(), m_state,
-                           m_destination, m_builder.GetHidden()});
+                           m_destination, m_builder.GetHidden(), m_unicodeSkipCount});
     } catch (const std::bad_alloc &) {
         throw Error(QStringLiteral("Property stack overflow"));
     }
@@ -634,6 +645,7 @@ void TVkReader::CloseGroup()
             m_builder.SetListItem(true);
         m_state = saved.State;
         m_destination = saved.Destination;
+        m_unicodeSkipCount = saved.UnicodeSkipCount;
         if (m_depth == 1 && closed == rdsFontTable)
             m_builder.SetFontName(m_builder.GetDefaultFontName());
     }

@@ -34,7 +34,9 @@ public:
 
 enum TDestination {
     rdsSkip, rdsFontTable, rdsFileTable, rdsColorTable, rdsStyleSheet, rdsRevisionTable, rdsListTable,
-    rdsTemplate, rdsText, rdsBookmarkStart, rdsInfo, rdsUpr, rdsParagraphNumbering, rdsPicture
+    rdsTemplate, rdsText, rdsBookmarkStart, rdsInfo, rdsUpr, rdsParagraphNumbering, rdsPicture,
+    // A field in the text: its instruction is skipped like rdsSkip, its result becomes text.
+    rdsField, rdsFieldResult
 };
 
 enum TReaderState { rsNormal, rsBinary, rsHex };
@@ -53,6 +55,8 @@ struct TReaderProperties
     TDestination Destination = rdsText;
     // Hidden text ends with its group like every other character property.
     bool Hidden = false;
+    // Word writes {\uc2\u12354\'82\'a0}: the count of fallback bytes ends with the group too.
+    int UnicodeSkipCount = 1;
 };
 
 // Language code of a Windows language identifier, empty when unknown.
@@ -71,6 +75,7 @@ private:
     void ParseControlWord();
     void Dispatch(const QByteArray &keyword, bool hasParameter, qint64 parameter);
     void HandleChar(uchar c);
+    void HandleCodePoint(char16_t c);
     void ChangeDestination(TDestination d);
     void DoSpecial(int action);
     void DoProperty(int action, qint64 v);
