@@ -401,6 +401,27 @@ void TVkWriter::SetParagraphProperties(const TParagraphProperties &p)
         ApplyParagraph();
 }
 
+void TVkWriter::WriteBytes(std::string_view bytes)
+{
+    if (m_hidden)
+        return;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        // Printable ASCII is the same in every code page; it goes into the run as it is, unless a
+        // double-byte character waits for its second byte.
+        size_t end = i;
+        if (!m_converter.Pending())
+            while (end < bytes.size() && uchar(bytes[end]) >= 32 && uchar(bytes[end]) < 128)
+                ++end;
+        if (end > i) {
+            m_document->LastRunText().append(QLatin1StringView(bytes.data() + i, qsizetype(end - i)));
+            i = end;
+        } else {
+            WriteChar(uchar(bytes[i++]));
+        }
+    }
+}
+
 void TVkWriter::WriteText(QChar c)
 {
     if (!m_hidden)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace corvanta::converter {
@@ -123,6 +124,8 @@ public:
     int CodePage() const { return m_codePage; }
     // Appends to out the text that byte b completes (nothing while a character is incomplete).
     void Feed(uchar b, QString &out);
+    // Whether a lead byte waits for its second byte.
+    bool Pending() const { return m_doubleByte && m_pendingCount != 2; }
 
     static int CodePageOfCharset(int charset);
     // Decodes bytes in a code page (0: Windows-1252); "?" when nothing comes out.
@@ -186,6 +189,8 @@ public:
     void SetCharacterDirection(quint8 direction);
     void SetParagraphDirection(quint8 direction);
     void WriteChar(uchar b);
+    // The same as WriteChar for each byte.
+    void WriteBytes(std::string_view bytes);
     // Text that is already Unicode (\u, special characters); dropped while hidden like bytes.
     void WriteText(QChar c);
     void ResetParagraphProperties();

@@ -8,7 +8,6 @@
 #include <new>
 #include <cmath>
 #include <string_view>
-#include <unordered_map>
 
 namespace corvanta::converter {
 
@@ -156,17 +155,47 @@ constexpr std::array<TokenDef, 116> KEYWORDS = {{
     {"cell", 0, false, kwChar, 9},
 }};
 
-// Index of the first table entry for each keyword: the same answer as the linear search.
-const TokenDef *findKeyword(const QByteArray &keyword)
+// The first table entry of each keyword, in an open-addressing table: keywords are looked up once
+// per control word, so the lookup must cost no more than reading the word.
+class TKeywordIndex
 {
-    static const auto index = [] {
-        std::unordered_map<std::string_view, const TokenDef *> map;
-        for (const TokenDef &def : KEYWORDS)
-            map.emplace(def.keyword, &def);
-        return map;
-    }();
-    const auto it = index.find(std::string_view(keyword.constData(), size_t(keyword.size())));
-    return it == index.end() ? nullptr : it->second;
+public:
+    TKeywordIndex()
+    {
+        m_slots.fill(nullptr);
+        for (const TokenDef &def : KEYWORDS) {
+            size_t slot = hash(def.keyword) & MASK;
+            while (m_slots[slot] && m_slots[slot]->keyword != def.keyword)
+                slot = (slot + 1) & MASK;
+            if (!m_slots[slot])
+                m_slots[slot] = &def;
+        }
+    }
+
+    const TokenDef *find(std::string_view keyword) const
+    {
+        for (size_t slot = hash(keyword) & MASK; m_slots[slot]; slot = (slot + 1) & MASK)
+            if (m_slots[slot]->keyword == keyword)
+                return m_slots[slot];
+        return nullptr;
+    }
+
+private:
+    static constexpr size_t MASK = 511;
+    static size_t hash(std::string_view s)
+    {
+        size_t h = 2166136261u;
+        for (char c : s)
+            h = (h ^ uchar(c)) * 16777619u;
+        return h ^ (h >> 9);
+    }
+    std::array<const TokenDef *, MASK + 1> m_slots;
+};
+
+const TokenDef *findKeyword(std::string_view keyword)
+{
+    static const TKeywordIndex index;
+    return index.find(keyword);
 }
 
 int hexValue(uchar c)
@@ -178,16 +207,6 @@ int hexValue(uchar c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-bool isLetter(uchar c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isDigit(uchar c)
-{
-    return c >= '0' && c <= '9';
 }
 
 QByteArray trimmed(const QByteArray &s)
@@ -237,53 +256,57 @@ TVkReader::TVkReader(TVkBase &options, TVkWriter &builder) : m_options(options),
 
 void TVkReader::Parse(const QByteArray &rtf)
 {
-    m_input = rtf;
-    m_position = -1;
+    TRtfTokenizer tokens(std::string_view(rtf.constData(), size_t(rtf.size())));
     m_progressStep = qsizetype(std::nearbyint(double(rtf.size()) / 10.0));
-    m_progressCounter = 0;
+    m_nextReport = size_t(m_progressStep);
     m_percent = 0;
     m_options.StopParsing = false;
     if (m_options.OnProgress)
         ReportProgress();
     m_hex.clear();
-    ReadChar();
-    while (m_position < m_input.size() && !m_options.StopParsing) {
+    while (!m_options.StopParsing) {
         if (m_state == rsBinary) {
-            HandleChar(m_char);
-        } else if (m_char == '\r' || m_char == '\n') {
-            // line ends carry no text in RTF
-        } else if (m_char == '\\') {
-            ParseControlWord();
-        } else if (m_char == '{') {
-            OpenGroup();
-        } else if (m_char == '}') {
-            CloseGroup();
-        } else if (m_state == rsHex) {
-            m_hex.append(char(m_char));
-            if (m_hex.size() == 2) {
-                const int high = hexValue(uchar(m_hex[0])), low = hexValue(uchar(m_hex[1]));
-                if (high < 0 || low < 0)
-                    throw Error(QStringLiteral("ceUnknownCharacter"));
-                m_hex.clear();
-                m_state = rsNormal;
-                HandleChar(uchar(high * 16 + low));
-            }
-        } else {
-            HandleChar(m_char);
+            HandleBytes(tokens.TakeBytes(m_binaryCount));
+            if (m_state == rsBinary)
+                break;
         }
-        ReadChar();
+        ReportProgressUpTo(tokens.Position());
+        if (m_options.StopParsing)
+            break;
+        const TRtfTokenizer::TToken token = tokens.Next();
+        switch (token.Kind) {
+        case TRtfTokenizer::tkEnd:
+            m_options.StopParsing = true;
+            break;
+        case TRtfTokenizer::tkGroupOpen:
+            OpenGroup();
+            break;
+        case TRtfTokenizer::tkGroupClose:
+            CloseGroup();
+            break;
+        case TRtfTokenizer::tkControlWord:
+            if (token.HasParameter)
+                m_lastMagnitude = token.Parameter < 0 ? -token.Parameter : token.Parameter;
+            Dispatch(token.Text, token.HasParameter, token.Parameter);
+            break;
+        case TRtfTokenizer::tkControlSymbol:
+            Dispatch(token.Text, false, 0);
+            break;
+        case TRtfTokenizer::tkText:
+            HandleTextToken(token.Text, tokens.Position() - token.Text.size());
+            break;
+        }
     }
 }
 
-void TVkReader::ReadChar()
+// Reports each tenth of the input that reading has reached.
+void TVkReader::ReportProgressUpTo(size_t position)
 {
-    if (m_options.OnProgress && ++m_progressCounter > m_progressStep) {
-        m_progressCounter = 0;
+    while (m_options.OnProgress && position >= m_nextReport && !m_options.StopParsing) {
+        m_nextReport += size_t(m_progressStep) + 1;
         m_percent += 10;
         ReportProgress();
     }
-    ++m_position;
-    m_char = m_position < m_input.size() ? uchar(m_input[m_position]) : 0;
 }
 
 void TVkReader::ReportProgress()
@@ -295,46 +318,62 @@ void TVkReader::ReportProgress()
         m_options.StopParsing = true;
 }
 
-void TVkReader::ParseControlWord()
+// Text is handed on in pieces that end where progress is due, so that a refusing handler stops
+// the reading there.
+void TVkReader::HandleTextToken(std::string_view text, size_t position)
 {
-    ReadChar();
-    if (!isLetter(m_char)) {
-        Dispatch(QByteArray(1, char(m_char)), false, 0);
-        return;
+    while (!text.empty() && !m_options.StopParsing) {
+        size_t length = text.size();
+        if (m_options.OnProgress && m_nextReport > position && m_nextReport - position < length)
+            length = m_nextReport - position;
+        HandleText(text.substr(0, length));
+        text.remove_prefix(length);
+        position += length;
+        ReportProgressUpTo(position);
     }
-    QByteArray keyword;
-    while (isLetter(m_char)) {
-        keyword.append(char(m_char));
-        ReadChar();
-    }
-    bool negative = false;
-    if (m_char == '-') {
-        negative = true;
-        ReadChar();
-    }
-    bool hasParameter = false;
-    qint64 parameter = 0;
-    if (isDigit(m_char)) {
-        QByteArray digits;
-        while (isDigit(m_char)) {
-            digits.append(char(m_char));
-            ReadChar();
-        }
-        hasParameter = true;
-        bool ok = false;
-        parameter = digits.toLongLong(&ok);
-        if (!ok)
-            parameter = 0;
-        m_lastMagnitude = parameter;
-        if (negative)
-            parameter = -parameter;
-    }
-    if (m_char != ' ')
-        --m_position;
-    Dispatch(keyword, hasParameter, parameter);
 }
 
-void TVkReader::Dispatch(const QByteArray &keyword, bool hasParameter, qint64 parameter)
+void TVkReader::HandleText(std::string_view text)
+{
+    // A pending hex escape takes its two digits from the text first.
+    while (m_state == rsHex && !text.empty()) {
+        m_hex.append(text.front());
+        text.remove_prefix(1);
+        if (m_hex.size() == 2) {
+            const int high = hexValue(uchar(m_hex[0])), low = hexValue(uchar(m_hex[1]));
+            if (high < 0 || low < 0)
+                throw Error(QStringLiteral("ceUnknownCharacter"));
+            m_hex.clear();
+            m_state = rsNormal;
+            HandleChar(uchar(high * 16 + low));
+        }
+    }
+    if (text.empty())
+        return;
+    switch (m_destination) {
+    case rdsText: {
+        const size_t skipped = std::min(text.size(), size_t(std::max(m_skipRemaining, 0)));
+        m_skipRemaining -= int(skipped);
+        text.remove_prefix(skipped);
+        m_builder.WriteBytes(text);
+        break;
+    }
+    case rdsFontTable:
+        m_fontName.append(text.data(), qsizetype(text.size()));
+        break;
+    default:
+        HandleBytes(text);
+        break;
+    }
+}
+
+void TVkReader::HandleBytes(std::string_view bytes)
+{
+    for (char c : bytes)
+        HandleChar(uchar(c));
+}
+
+void TVkReader::Dispatch(std::string_view keyword, bool hasParameter, qint64 parameter)
 {
     const TokenDef *def = findKeyword(keyword);
     if (!def) {

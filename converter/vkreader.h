@@ -1,11 +1,13 @@
 #pragma once
 
 #include "converter/vkbase.h"
+#include "converter/rtftokenizer.h"
 #include "converter/vkdom.h"
 
 #include <QByteArray>
 #include <QHash>
 
+#include <string_view>
 #include <vector>
 
 namespace corvanta::converter {
@@ -70,10 +72,12 @@ public:
     void Parse(const QByteArray &rtf);
 
 private:
-    void ReadChar();
+    void ReportProgressUpTo(size_t position);
     void ReportProgress();
-    void ParseControlWord();
-    void Dispatch(const QByteArray &keyword, bool hasParameter, qint64 parameter);
+    void Dispatch(std::string_view keyword, bool hasParameter, qint64 parameter);
+    void HandleTextToken(std::string_view text, size_t position);
+    void HandleText(std::string_view text);
+    void HandleBytes(std::string_view bytes);
     void HandleChar(uchar c);
     void HandleCodePoint(char16_t c);
     void ChangeDestination(TDestination d);
@@ -93,11 +97,8 @@ private:
 
     TVkBase &m_options;
     TVkWriter &m_builder;
-    QByteArray m_input;
-    qsizetype m_position = -1;
-    uchar m_char = 0;
     qsizetype m_progressStep = 0;
-    qsizetype m_progressCounter = 0;
+    size_t m_nextReport = 0;
     int m_percent = 0;
 
     int m_depth = 0;
