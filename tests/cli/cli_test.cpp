@@ -57,7 +57,7 @@ TEST(CliInitDb, CreatesTheSampleProjectWhichLoadsCompletely)
     ASSERT_TRUE(dm.SelectFirstProject());
     site::TCorvantaBuilder builder;
     site::PrepareBuilder(builder, dm);
-    auto &f = static_cast<site::TWebFactory &>(*builder.GetFactory());
+    auto &f = *builder.GetWebFactory();
     f.Load();
     EXPECT_EQ(f.HomePage->FileName, "index.html");
     site::TWebCollection *news = nullptr;
