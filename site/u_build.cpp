@@ -48,7 +48,7 @@ void TWebFactory::Build()
     try {
         buildSteps();
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("Build failed ") + QString::fromUtf8(e.what()));
+        Log.Error(QStringLiteral("Build failed ") + QString::fromUtf8(e.what()));
         throw;
     }
 }
@@ -60,9 +60,9 @@ void TWebFactory::buildSteps()
     if (!converter)
         throw Error(QStringLiteral("The build has no converter"));
     checkPageNames();
-    LogInfo(QStringLiteral("Add files"));
-    Images->ScanFolder(outputFolder + QStringLiteral("images/"));
-    LogInfo(QStringLiteral("Get Hyperlinks"));
+    Log.Info(QStringLiteral("Add files"));
+    Images->ScanFolder(outputFolder + QStringLiteral("images/"), Clock.zone);
+    Log.Info(QStringLiteral("Get Hyperlinks"));
     converter->HyperlinkList = toBytes(Items->GetHyperlinks());
     reportProgress(11);
     listItemFiles();
@@ -73,7 +73,7 @@ void TWebFactory::buildSteps()
     renderPages(*converter);
     reportProgress(14);
     savePages(outputFolder);
-    LogInfo(QStringLiteral("Build complete"));
+    Log.Info(QStringLiteral("Build complete"));
 }
 
 // Every page must land inside the output folder; this is checked before anything is written.
@@ -88,9 +88,15 @@ void TWebFactory::checkPageNames() const
 
 void TWebFactory::reportProgress(int step)
 {
-    LogInfo(QStringLiteral("Progress ") + QString::number(step));
+    Log.Info(QStringLiteral("Progress ") + QString::number(step));
     if (OnBuildProgress)
         OnBuildProgress(this, step);
+}
+
+void TWebFactory::checkCancelled() const
+{
+    if (Cancelled && Cancelled())
+        throw EBuildCancelled();
 }
 
 void TWebFactory::listItemFiles()
@@ -99,9 +105,9 @@ void TWebFactory::listItemFiles()
         const QString path = Trimmed(item->Data.FileData.FileName);
         if (path.isEmpty())
             continue;
-        LogDebug(path);
+        Log.Debug(path);
         if (!QFileInfo(path).isFile())
-            LogDebug(QStringLiteral("The file %1 (for Web Item \"%2\") does not exist").arg(path, item->Data.Name));
+            Log.Debug(QStringLiteral("The file %1 (for Web Item \"%2\") does not exist").arg(path, item->Data.Name));
         Files->Add(path, QStringLiteral("download/"));
     }
 }
@@ -112,10 +118,11 @@ void TWebFactory::writeFeeds(const QString &outputFolder)
         if (styled->Template->Name != QLatin1String("ATOM") || styled->Collection->Code != QLatin1String("NEWS"))
             continue;
         const QString content = TStyledCollections::RenderCollection(styled->Collection, styled->Template);
-        QString feed = NormaliseLineBreaks(WriteAtomFeed(*styled->Collection, RemoteRoot, ProjectName, content));
-        feed = NormaliseLineBreaks(Snippets->ReplaceSnippets(feed));
-        feed = NormaliseLineBreaks(Images->ReplaceImages(feed));
+        QString feed = NormaliseLineBreaks(WriteAtomFeed(*styled->Collection, RemoteRoot, ProjectName, content, Clock.localNow()));
+        feed = NormaliseLineBreaks(Snippets->ReplaceSnippets(feed, Clock));
+        feed = NormaliseLineBreaks(Images->ReplaceImages(feed, Log));
         feed.replace(QStringLiteral("<img src=\"images/"), QStringLiteral("<img src=\"") + RemoteRoot + QStringLiteral("images/"));
+        checkCancelled();
         const QString path = outputFolder + styled->Collection->Code + QStringLiteral("-atom.xml");
         WriteSiteFile(path, FeedBytes(feed));
         Files->Add(path, QString());
@@ -123,6 +130,7 @@ void TWebFactory::writeFeeds(const QString &outputFolder)
     for (const TWebCollection *collection : *Collections) {
         if (collection->Code != QLatin1String("NEWS"))
             continue;
+        checkCancelled();
         const QString path = outputFolder + collection->Code + QStringLiteral(".rdf.xml");
         WriteSiteFile(path, FeedBytes(WriteRssFeed(*collection, RemoteRoot, ProjectName)));
         Files->Add(path, QString());
@@ -132,6 +140,7 @@ void TWebFactory::writeFeeds(const QString &outputFolder)
 void TWebFactory::renderPages(TKvVelkaroXHTML &converter)
 {
     for (TWebPage *page : *Pages) {
+        checkCancelled();
         TVkOptionsHead &head = converter.OptionsHead();
         head.DocumentTitle = page->Title.toUtf8();
         head.HeadTags = toBytes(SplitLines(page->HeadTags));
@@ -140,19 +149,20 @@ void TWebFactory::renderPages(TKvVelkaroXHTML &converter)
         page->Head = QString::fromUtf8(converter.BuildHead());
         page->Foot = QString::fromUtf8(converter.BuildFoot());
         page->Output = StyledCollections->ReplaceStyled(page->Body);
-        LogDebug(QStringLiteral("Replace Snippets in ") + page->FileName);
-        page->Output = Images->ReplaceImages(Snippets->ReplaceSnippets(page->Output));
+        Log.Debug(QStringLiteral("Replace Snippets in ") + page->FileName);
+        page->Output = Images->ReplaceImages(Snippets->ReplaceSnippets(page->Output, Clock), Log);
     }
 }
 
 void TWebFactory::savePages(const QString &outputFolder)
 {
     for (TWebPage *page : *Pages) {
+        checkCancelled();
         page->Output = Templates->RemoveLinkPlaceholders(page->Output);
         page->FileName = outputFolder + page->FileName;
         page->SavePage();
         Files->Add(page->FileName, QString());
-        LogDebug(page->FileName + QStringLiteral(" saved."));
+        Log.Debug(page->FileName + QStringLiteral(" saved."));
     }
 }
 

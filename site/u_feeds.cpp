@@ -16,18 +16,15 @@ const QString xmlDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"
 // The base of every entry's content: one fixed absolute address, as feed readers require.
 const QString contentBase = QStringLiteral("https://corvanta.invalid/");
 
-// The local time with milliseconds and its offset from UTC ("Z" when there is none).
-QString updateTime()
+// The wall-clock time with milliseconds and its offset from UTC ("Z" when there is none).
+QString updateTime(const QDateTime &now)
 {
-    const QDateTime now = QDateTime::currentDateTime();
     const int offset = now.offsetFromUtc();
     QString zone = QStringLiteral("Z");
     if (offset != 0) {
         const int minutes = qAbs(offset) / 60;
-        zone = QStringLiteral("%1%2:%3")
-                   .arg(offset > 0 ? u'+' : u'-')
-                   .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-                   .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+        zone = (offset > 0 ? QStringLiteral("+") : QStringLiteral("-"))
+            + QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
     }
     return now.toString(QStringLiteral("yyyy-MM-dd'T'hh:mm:ss.zzz")) + zone;
 }
@@ -74,9 +71,9 @@ QByteArray FeedBytes(const QString &text)
 }
 
 QString WriteAtomFeed(const TWebCollection &collection, const QString &remoteRoot, const QString &projectName,
-                      const QString &atomContent)
+                      const QString &atomContent, const QDateTime &now)
 {
-    const QString updated = updateTime();
+    const QString updated = updateTime(now);
     QString feed = xmlDeclaration + crlf + QStringLiteral("<feed xmlns=\"http://www.w3.org/2005/Atom\">") + crlf
         + QStringLiteral("<title>") + FeedText(projectName) + QStringLiteral("</title>") + crlf
         + QStringLiteral("<id>") + remoteRoot + QStringLiteral("</id>") + crlf

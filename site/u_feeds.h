@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 namespace corvanta::site {
@@ -7,9 +8,9 @@ namespace corvanta::site {
 class TWebCollection;
 
 // The Atom feed of a news collection: every entry carries the whole collection rendered with
-// the ATOM template (atomContent).
+// the ATOM template (atomContent). updated is the build's time with its zone's offset.
 QString WriteAtomFeed(const TWebCollection &collection, const QString &remoteRoot, const QString &projectName,
-                      const QString &atomContent);
+                      const QString &atomContent, const QDateTime &updated);
 
 // The RSS 0.9 (RDF) feed of a news collection.
 QString WriteRssFeed(const TWebCollection &collection, const QString &remoteRoot, const QString &projectName);

@@ -1,24 +1,23 @@
 #include "u_images.h"
 
-#include "buildlog.h"
 #include "macrotext.h"
 
 #include <QDir>
 
 namespace corvanta::site {
 
-void TImageCollection::ScanFolder(const QString &folder)
+void TImageCollection::ScanFolder(const QString &folder, const QTimeZone &zone)
 {
     const QDir dir(folder);
     const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &file : files) {
         auto data = std::make_unique<TFileData>();
-        data->SetFileName(file.filePath());
+        data->SetFileName(file.filePath(), zone);
         Add(file.fileName(), std::move(data));
     }
 }
 
-QString TImageCollection::ReplaceImages(const QString &text) const
+QString TImageCollection::ReplaceImages(const QString &text, const TBuildLog &log) const
 {
     QString result = text;
     qsizetype longest = 0;
@@ -32,8 +31,8 @@ QString TImageCollection::ReplaceImages(const QString &text) const
         ReplaceText(result, placeholder, (*this)[i]->ImageTag());
         index.Rebuild(result);
         if (index.Contains(result, placeholder, Qt::CaseSensitive)) {
-            LogInfo(QStringLiteral("se failed for ") + placeholder);
-            LogInfo(placeholder + QStringLiteral(" found at ") + QString::number(result.indexOf(placeholder) + 1));
+            log.Info(QStringLiteral("se failed for ") + placeholder);
+            log.Info(placeholder + QStringLiteral(" found at ") + QString::number(result.indexOf(placeholder) + 1));
         }
     }
     return result;

@@ -19,7 +19,7 @@ int roundedKB(qint64 bytes)
 
 }
 
-void TFileData::SetFileName(const QString &path)
+void TFileData::SetFileName(const QString &path, const QTimeZone &zone)
 {
     FileName = path;
     SizeKB = 0;
@@ -30,7 +30,7 @@ void TFileData::SetFileName(const QString &path)
     if (!info.isFile())
         return;
     SizeKB = roundedKB(info.size());
-    FileDate = info.lastModified();
+    FileDate = info.lastModified().toTimeZone(zone);
 }
 
 QString TFileData::ImageTag() const

@@ -126,28 +126,31 @@ TEST_F(Macros, SnippetPassesAreBoundedAndTestedExactly)
     addSnippet("OUTER", "[%INNER%]");
     addSnippet("INNER", "in");
     addSnippet("HEADER", "H");
-    EXPECT_EQ(factory->Snippets->ReplaceSnippets("%SELF%"), "xxxx%SELF%");
-    EXPECT_EQ(factory->Snippets->ReplaceSnippets("%OUTER%"), "[in]");
-    EXPECT_EQ(factory->Snippets->ReplaceSnippets("%header%"), "%header%");      // the test is exact
-    EXPECT_EQ(factory->Snippets->ReplaceSnippets("%HEADER%%header%"), "HH"); // the replacement is not
-
-    const QString stamped = factory->Snippets->ReplaceSnippets("%TIMESTAMP%|%TIMESTAMP_UTC%");
-    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\|\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d$")
-                    .match(stamped).hasMatch())
-        << stamped.toStdString();
+    EXPECT_EQ(factory->Snippets->ReplaceSnippets("%SELF%", factory->Clock), "xxxx%SELF%");
+    EXPECT_EQ(factory->Snippets->ReplaceSnippets("%OUTER%", factory->Clock), "[in]");
+    EXPECT_EQ(factory->Snippets->ReplaceSnippets("%header%", factory->Clock), "%header%");      // the test is exact
+    EXPECT_EQ(factory->Snippets->ReplaceSnippets("%HEADER%%header%", factory->Clock), "HH"); // the replacement is not
 }
 
-TEST_F(Macros, TimestampUtcTakesTheUtcClock)
+TEST_F(Macros, BuildStampsTakeTheClockInEveryZone)
 {
-    const QByteArray savedTz = qgetenv("TZ");
-    qputenv("TZ", "Asia/Kolkata"); // +05:30, so local and UTC differ
-    tzset();
-    const QString before = QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd'T'hh-mm");
-    const QString stamped = factory->Snippets->ReplaceSnippets("%TIMESTAMP_UTC%");
-    const QString after = QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd'T'hh-mm");
-    savedTz.isNull() ? qunsetenv("TZ") : qputenv("TZ", savedTz);
-    tzset();
-    EXPECT_TRUE(stamped.startsWith(before) || stamped.startsWith(after)) << stamped.toStdString();
+    const QDateTime instant(QDate(2026, 12, 12), QTime(23, 58, 50, 478), Qt::UTC);
+    const struct
+    {
+        const char *zone;
+        const char *local;
+    } cases[] = {
+        {"UTC", "2026-12-12 23:58"},
+        {"Europe/Berlin", "2026-12-13 00:58"},
+        {"America/New_York", "2026-12-12 18:58"},
+        {"Asia/Kolkata", "2026-12-13 05:28"},
+    };
+    for (const auto &c : cases) {
+        const Clock zoned = Clock::Fixed(instant, QTimeZone(c.zone));
+        EXPECT_EQ(factory->Snippets->ReplaceSnippets("%TIMESTAMP%|%timestamp_utc%", zoned),
+                  QString(c.local) + "|2026-12-12T23-58-50")
+            << c.zone;
+    }
 }
 
 TEST_F(Macros, ImagesAreTestedExactlyAndReplacedCaseBlind)
@@ -156,8 +159,8 @@ TEST_F(Macros, ImagesAreTestedExactlyAndReplacedCaseBlind)
     logo->FileName = "/site/images/Logo.png";
     factory->Images->Add("Logo.png", std::move(logo));
     const QString tag = "<img src=\"images/Logo.png\" border=\"0\" alt=\"Logo.png\" />";
-    EXPECT_EQ(factory->Images->ReplaceImages("a %Logo.png% b %logo.png%"), "a " + tag + " b " + tag);
-    EXPECT_EQ(factory->Images->ReplaceImages("only %logo.png%"), "only %logo.png%");
+    EXPECT_EQ(factory->Images->ReplaceImages("a %Logo.png% b %logo.png%", TBuildLog()), "a " + tag + " b " + tag);
+    EXPECT_EQ(factory->Images->ReplaceImages("only %logo.png%", TBuildLog()), "only %logo.png%");
 }
 
 TEST_F(Macros, LinkGroupsRenderOnlyWhereTheirPlaceholderStands)
