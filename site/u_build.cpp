@@ -7,6 +7,7 @@
 #include "macrotext.h"
 #include "sitefile.h"
 #include "u_feeds.h"
+#include "xmltext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,15 +31,23 @@ QByteArrayList toBytes(const QStringList &lines)
 
 QString TWebFactory::FormatText(TWebTemplate *, const QString &text)
 {
-    if (!text.startsWith(u'{'))
-        return EncodeNonAscii(text);
+    if (!text.startsWith(QLatin1String("{\\rtf")))
+        return PageValue(EncodeNonAscii(text));
     const auto known = m_converted.constFind(text);
     if (known != m_converted.cend())
         return *known;
     TKvVelkaroXHTML *converter = Builder->GetConverter();
     if (!converter)
         throw Error(QStringLiteral("The build has no converter"));
+    QStringList errors;
+    converter->OnLog = [&errors](TVkBase *, TLogLevel level, const QByteArray &line) {
+        if (level >= logError)
+            errors << QString::fromUtf8(line);
+    };
     const QString html = QString::fromUtf8(converter->Convert(text.toUtf8()));
+    converter->OnLog = nullptr;
+    for (const QString &error : std::as_const(errors))
+        m_loadErrors << QStringLiteral("Item text \"%1\": %2").arg(text.left(40), error);
     m_converted.insert(text, html);
     return html;
 }
@@ -117,11 +126,10 @@ void TWebFactory::writeFeeds(const QString &outputFolder)
     for (const TStyledCollection *styled : *StyledCollections) {
         if (styled->Template->Name != QLatin1String("ATOM") || styled->Collection->Code != QLatin1String("NEWS"))
             continue;
-        const QString content = TStyledCollections::RenderCollection(styled->Collection, styled->Template);
-        QString feed = NormaliseLineBreaks(WriteAtomFeed(*styled->Collection, RemoteRoot, ProjectName, content, Clock.localNow()));
-        feed = NormaliseLineBreaks(Snippets->ReplaceSnippets(feed, Clock));
-        feed = NormaliseLineBreaks(Images->ReplaceImages(feed, Log));
-        feed.replace(QStringLiteral("<img src=\"images/"), QStringLiteral("<img src=\"") + RemoteRoot + QStringLiteral("images/"));
+        QString content = TStyledCollections::RenderCollection(styled->Collection, styled->Template);
+        content = SiteText(Images->ReplaceImages(Snippets->ReplaceSnippets(SiteText(content, {}), Clock), Log), {});
+        content.replace(QStringLiteral("<img src=\"images/"), QStringLiteral("<img src=\"") + RemoteRoot + QStringLiteral("images/"));
+        const QString feed = WriteAtomFeed(*styled->Collection, RemoteRoot, ProjectName, content, Clock.localNow());
         checkCancelled();
         const QString path = outputFolder + styled->Collection->Code + QStringLiteral("-atom.xml");
         WriteSiteFile(path, FeedBytes(feed));
@@ -142,10 +150,10 @@ void TWebFactory::renderPages(TKvVelkaroXHTML &converter)
     for (TWebPage *page : *Pages) {
         checkCancelled();
         TVkOptionsHead &head = converter.OptionsHead();
-        head.DocumentTitle = page->Title.toUtf8();
+        head.DocumentTitle = PageValue(page->Title).toUtf8();
         head.HeadTags = toBytes(SplitLines(page->HeadTags));
-        head.MetaDescription = page->Abstract.toUtf8();
-        head.MetaKeywords = page->Keywords.toUtf8();
+        head.MetaDescription = PageAttribute(page->Abstract).toUtf8();
+        head.MetaKeywords = PageAttribute(page->Keywords).toUtf8();
         page->Head = QString::fromUtf8(converter.BuildHead());
         page->Foot = QString::fromUtf8(converter.BuildFoot());
         page->Output = StyledCollections->ReplaceStyled(page->Body);
@@ -159,8 +167,8 @@ void TWebFactory::savePages(const QString &outputFolder)
     for (TWebPage *page : *Pages) {
         checkCancelled();
         page->Output = Templates->RemoveLinkPlaceholders(page->Output);
+        page->SavePage(outputFolder);
         page->FileName = outputFolder + page->FileName;
-        page->SavePage();
         Files->Add(page->FileName, QString());
         Log.Debug(page->FileName + QStringLiteral(" saved."));
     }

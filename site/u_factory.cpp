@@ -11,6 +11,13 @@ namespace {
 const QString projectId = QStringLiteral("project_id");
 const QString collectionId = QStringLiteral("collection_id");
 
+// A stored date-time is the wall-clock time the user typed, belonging to no zone: kept as such,
+// a time that the zone of the build skips (a daylight-saving gap) still formats as typed.
+QDateTime wallClock(const QDateTime &stored)
+{
+    return QDateTime(stored.date(), stored.time(), Qt::UTC);
+}
+
 QString idKey(int id)
 {
     return QString::number(id);
@@ -174,7 +181,7 @@ void TWebFactory::loadItems(db::FbQuery &q)
         TWebData &data = Items->Add(idKey(id))->Data;
         data.Id = id;
         data.Name = q.asString(QStringLiteral("DATA_NAME"));
-        data.DateTime = q.asDateTime(QStringLiteral("DATA_DATETIME"));
+        data.DateTime = wallClock(q.asDateTime(QStringLiteral("DATA_DATETIME")));
         data.Url = q.asString(QStringLiteral("DATA_URL"));
         data.FileData.SetFileName(q.asString(QStringLiteral("DATA_FILE")), Clock.zone);
         data.Abstract = q.asString(QStringLiteral("DATA_ABSTRACT"));

@@ -1,6 +1,7 @@
 #include "u_webfile.h"
 
 #include "macrotext.h"
+#include "xmltext.h"
 
 #include <QFileInfo>
 
@@ -35,8 +36,8 @@ void TFileData::SetFileName(const QString &path, const QTimeZone &zone)
 
 QString TFileData::ImageTag() const
 {
-    const QString name = FileNamePart(FileName);
-    return QStringLiteral("<img src=\"images/%1\" border=\"0\" alt=\"%1\" />").arg(name);
+    const QString name = PageAttribute(FileNamePart(FileName));
+    return QStringLiteral("<img src=\"") + LinkRoot + QStringLiteral("images/%1\" border=\"0\" alt=\"%1\" />").arg(name);
 }
 
 TFileInfo *TFileCollection::Add(const QString &path, const QString &remoteFolder)

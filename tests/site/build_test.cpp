@@ -95,7 +95,7 @@ TEST_F(Build, FeedsLineForLine)
         expected << "<entry>" << QString("<title>%1</title>").arg(title) << "<id>" + address + "</id>"
                  << "<updated>U</updated>" << "<link href=\"" + address + "\"/>"
                  << QString("<summary>%1</summary>").arg(summary)
-                 << "<content type=\"xhtml\" xml:base=\"https://corvanta.invalid/\">"
+                 << "<content type=\"xhtml\" xml:base=\"https://ex.org/\">"
                  << "<div xmlns=\"http://www.w3.org/1999/xhtml\">" << "" << content << content << "" << "</div>"
                  << "</content>" << "</entry>";
     }
