@@ -6,7 +6,7 @@ BUILD_PACKAGES=(
   qt6-base-dev zlib1g-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libgtest-dev libgmock-dev libbenchmark-dev
-  libxml2-utils w3c-sgml-lib python3
+  libxml2-utils w3c-sgml-lib python3 python3-feedparser
   python3-pyftpdlib proftpd-core
 )
 
