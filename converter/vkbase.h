@@ -199,7 +199,8 @@ public:
     void Log(TLogLevel level, const QByteArray &text);
     QByteArray ReplaceFont(const QByteArray &name);
     QByteArray LineBreakText() const;
-    QByteArray EncodeRun(TTextNode &run);
+    // Appends the run's HTML.
+    void EncodeRun(TTextNode &run, QByteArray &out);
     // " class=\"VALUE\"" and " style=\"VALUE\"" of an element, or empty.
     QByteArray ClassAttribute(const QByteArray &element) const;
     QByteArray StyleAttribute(const QByteArray &element) const;

@@ -367,6 +367,9 @@ void TVkWriter::ResetParagraphProperties()
 
 void TVkWriter::SetCharacterProperties(const TCharacterProperties &p)
 {
+    // Most groups change nothing that outlasts them.
+    if (p == m_character)
+        return;
     SetCharacterDirection(p.Direction);
     SetBackgroundColor(p.BackgroundColor);
     SetHighlightColor(p.HighlightColor);

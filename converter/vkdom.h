@@ -25,6 +25,7 @@ struct TCharacterProperties
     int FontSize = 0;
     int Charset = 0;
     quint8 VerticalAlign = 0;
+    bool operator==(const TCharacterProperties &) const = default;
 };
 
 struct TParagraphProperties

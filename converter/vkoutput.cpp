@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <utility>
+
 namespace corvanta::converter {
 
 namespace {
@@ -61,7 +63,7 @@ QString symbolToGreek(const QString &text)
 
 }
 
-QByteArray TVkBase::EncodeRun(TTextNode &run)
+void TVkBase::EncodeRun(TTextNode &run, QByteArray &out)
 {
     if (OnBeforeEncode)
         OnBeforeEncode(this, run);
@@ -75,7 +77,14 @@ QByteArray TVkBase::EncodeRun(TTextNode &run)
         if (p.FontSize == optimize.DefaultFontSize)
             p.FontSize = 0;
     }
-    if (p.FontName == "Symbol") {
+    const bool symbol = p.FontName == "Symbol";
+    const bool link = ConvertHyperlinks && (p.Style & fsUnderline) && p.Color == "#0000ff";
+    // Plain text is encoded straight into the output; the other steps work on the run's text.
+    if (!symbol && !link && !run.Encoded() && !ConvertSpaces && !OnAfterEncode) {
+        m_translator->AppendRunText(out, run.Text(), p);
+        return;
+    }
+    if (symbol) {
         p.FontName.clear();
         // Markup such as a line break is no Symbol text.
         if (!run.Encoded())
@@ -85,7 +94,7 @@ QByteArray TVkBase::EncodeRun(TTextNode &run)
         run.SetText(QString::fromLatin1(m_translator->EncodeText(run.Text())));
         run.SetEncoded(true);
     }
-    if (ConvertHyperlinks && (p.Style & fsUnderline) && p.Color == "#0000ff") {
+    if (link) {
         ConvertLink(run);
         p.Style &= ~fsUnderline;
         p.Color.clear();
@@ -94,7 +103,7 @@ QByteArray TVkBase::EncodeRun(TTextNode &run)
         run.Text().replace(QStringLiteral("  "), QStringLiteral("&nbsp;&nbsp;"));
     if (OnAfterEncode)
         OnAfterEncode(this, run);
-    return m_translator->FormatRun(run.Text().toUtf8(), p);
+    m_translator->AppendRun(out, run.Text().toUtf8(), p);
 }
 
 void TVkBase::ConvertLink(TTextNode &run)
@@ -163,7 +172,7 @@ void TVkOutputWriter::WriteHtml()
             QByteArray body;
             for (int r = 0; r < paragraph.ChildCount(); ++r)
                 if (!paragraph.Run(r).Text().isEmpty())
-                    body += m_component.EncodeRun(paragraph.Run(r));
+                    m_component.EncodeRun(paragraph.Run(r), body);
             if (isBlank(body))
                 body.clear();
             m_listEntry.push_back(paragraph.Properties().ListItem && !body.isEmpty());
@@ -177,7 +186,7 @@ void TVkOutputWriter::WriteHtml()
         QByteArray body;
         for (int r = 0; r < last.ChildCount(); ++r)
             if (!last.Run(r).Text().isEmpty())
-                body += m_component.EncodeRun(last.Run(r));
+                m_component.EncodeRun(last.Run(r), body);
         if (!isBlank(body))
             break;
         m_document->RemoveChild(&last);
@@ -185,12 +194,19 @@ void TVkOutputWriter::WriteHtml()
     m_bodies.clear();
     m_listEntry.clear();
     const int count = m_document->ChildCount();
+    const QByteArray paragraphEnd = m_component.ConvertUsingPrettyIndents ? CRLF + "    </p>" + CRLF : "</p>" + CRLF;
+    QByteArray start;
+    TParagraphProperties startProperties;
+    bool hasStart = false;
     for (int i = 0; i < count; ++i) {
         encode(i);
         if (m_listEntry[size_t(i)] && i + 1 < count)
             encode(i + 1);
         const TParagraphNode &paragraph = m_document->Paragraph(i);
-        const QByteArray &body = m_bodies[i];
+        // A written paragraph is needed no more; letting go of it keeps memory near the output's size.
+        const QByteArray body = std::exchange(m_bodies[i], QByteArray());
+        for (int r = 0; r < paragraph.ChildCount(); ++r)
+            paragraph.Run(r).SetText(QString());
         if (body.isEmpty()) {
             m_output += m_emptyParagraphToBreak ? "    " + m_lineBreakText + CRLF : m_emptyParagraphText;
         } else if (m_listEntry[size_t(i)]) {
@@ -198,8 +214,15 @@ void TVkOutputWriter::WriteHtml()
                 + m_component.StyleAttribute("li") + '>' + CRLF + "      " + body + CRLF + "      </li>" + CRLF
                 + ListClose(i);
         } else {
-            m_output += m_component.Translator().GetParagraphStart(paragraph.Properties()) + body
-                + (m_component.ConvertUsingPrettyIndents ? CRLF + "    </p>" + CRLF : "</p>" + CRLF);
+            // Paragraphs in a row mostly look alike; the start tag is made once for each look.
+            if (!hasStart || !(startProperties == paragraph.Properties())) {
+                start = m_component.Translator().GetParagraphStart(paragraph.Properties());
+                startProperties = paragraph.Properties();
+                hasStart = true;
+            }
+            m_output += start;
+            m_output += body;
+            m_output += paragraphEnd;
         }
     }
 }
