@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/clock.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 
@@ -104,6 +106,8 @@ public:
     QByteArray MetaDescription;
     QByteArray MetaKeywords;
     TMetaOptions MetaOptions{moMetaGenerator};
+    // The time written into the date meta tag (in UTC).
+    corvanta::Clock DateClock;
     QByteArrayList MetaTags;
     QByteArrayList StyleSheetInclude;
     QByteArray StyleSheetLink;

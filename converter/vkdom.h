@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,7 @@ public:
     TSimpleDomNode *PreviousSibling() const;
     TSimpleDomNode *NextSibling() const;
     void RemoveChild(const TSimpleDomNode *child);
+    void RemoveFirstChildren(int count);
     TSimpleDomNode *Parent() const { return m_parent; }
 
 private:
@@ -190,6 +192,8 @@ public:
     void SetCharacterDirection(quint8 direction);
     void SetParagraphDirection(quint8 direction);
     void WriteChar(uchar b);
+    // Called whenever many paragraphs are complete, to write and remove them.
+    void SetParagraphSink(std::function<void()> sink) { m_paragraphSink = std::move(sink); }
     // The same as WriteChar for each byte.
     void WriteBytes(std::string_view bytes);
     // Text that is already Unicode (\u, special characters); dropped while hidden like bytes.
@@ -211,6 +215,7 @@ private:
     std::unique_ptr<TSimpleDomDocument> m_document;
     bool m_numberingFlag = false;
     bool m_hidden = false;
+    std::function<void()> m_paragraphSink;
 };
 
 }

@@ -4,8 +4,6 @@
 
 #include <QHash>
 
-#include <utility>
-
 namespace corvanta::converter {
 
 namespace {
@@ -137,48 +135,70 @@ void TVkBase::ConvertLink(TTextNode &run)
         link(text, target);
 }
 
-TVkOutputWriter::TVkOutputWriter(TVkBase &component, TSimpleDomDocument &document)
-    : m_component(component), m_document(&document)
+TVkOutputWriter::TVkOutputWriter(TVkBase &component, TSimpleDomDocument &document, const QByteArray &head)
+    : m_component(component), m_document(&document), m_output(head)
 {
 }
 
 void TVkOutputWriter::Write()
 {
-    m_output.clear();
     if (m_plainText)
-        WritePlainText();
+        WritePlainText(m_document->ChildCount());
     else
         WriteHtml();
 }
 
-void TVkOutputWriter::WritePlainText()
+void TVkOutputWriter::WriteCompleted()
 {
-    for (int i = 0; i < m_document->ChildCount(); ++i) {
+    // The last paragraph still takes text and properties.
+    const int completed = m_document->ChildCount() - 1;
+    if (m_plainText) {
+        WritePlainText(completed);
+        return;
+    }
+    // A paragraph is written once a paragraph with text follows it: empty paragraphs at the end of
+    // the document are left out, and a list entry needs the next one.
+    int last = completed - 1;
+    if (last >= 0)
+        Encode(last);
+    while (last >= 0 && m_bodies[last].isEmpty())
+        --last;
+    if (last > 0)
+        WriteParagraphs(last);
+}
+
+void TVkOutputWriter::WritePlainText(int count)
+{
+    for (int i = 0; i < count; ++i) {
         const TParagraphNode &paragraph = m_document->Paragraph(i);
         QString line;
         for (int r = 0; r < paragraph.ChildCount(); ++r)
             line += paragraph.Run(r).Text();
-        m_output += line.toUtf8() + CRLF;
+        m_output += line.toUtf8();
+        m_output += CRLF;
+    }
+    m_document->RemoveFirstChildren(count);
+}
+
+// Bodies are encoded once, in order; a list entry also needs the next body, to see whether the
+// list goes on.
+void TVkOutputWriter::Encode(int i)
+{
+    while (m_bodies.size() <= i) {
+        const TParagraphNode &paragraph = m_document->Paragraph(int(m_bodies.size()));
+        QByteArray body;
+        for (int r = 0; r < paragraph.ChildCount(); ++r)
+            if (!paragraph.Run(r).Text().isEmpty())
+                m_component.EncodeRun(paragraph.Run(r), body);
+        if (isBlank(body))
+            body.clear();
+        m_listEntry.push_back(paragraph.Properties().ListItem && !body.isEmpty());
+        m_bodies.append(body);
     }
 }
 
 void TVkOutputWriter::WriteHtml()
 {
-    // Bodies are encoded once, in order; a list entry also needs the next body, to see whether
-    // the list goes on.
-    const auto encode = [this](int i) {
-        while (m_bodies.size() <= i) {
-            const TParagraphNode &paragraph = m_document->Paragraph(int(m_bodies.size()));
-            QByteArray body;
-            for (int r = 0; r < paragraph.ChildCount(); ++r)
-                if (!paragraph.Run(r).Text().isEmpty())
-                    m_component.EncodeRun(paragraph.Run(r), body);
-            if (isBlank(body))
-                body.clear();
-            m_listEntry.push_back(paragraph.Properties().ListItem && !body.isEmpty());
-            m_bodies.append(body);
-        }
-    };
     // Trailing empty paragraphs are dropped; deciding that needs their bodies, which are
     // encoded again below (encoding leaves a run's text final, so the markup is the same).
     while (m_document->ChildCount() > 0) {
@@ -193,20 +213,17 @@ void TVkOutputWriter::WriteHtml()
     }
     m_bodies.clear();
     m_listEntry.clear();
-    const int count = m_document->ChildCount();
-    const QByteArray paragraphEnd = m_component.ConvertUsingPrettyIndents ? CRLF + "    </p>" + CRLF : "</p>" + CRLF;
-    QByteArray start;
-    TParagraphProperties startProperties;
-    bool hasStart = false;
+    WriteParagraphs(m_document->ChildCount());
+}
+
+void TVkOutputWriter::WriteParagraphs(int count)
+{
     for (int i = 0; i < count; ++i) {
-        encode(i);
-        if (m_listEntry[size_t(i)] && i + 1 < count)
-            encode(i + 1);
+        Encode(i);
+        if (m_listEntry[size_t(i)] && i + 1 < m_document->ChildCount())
+            Encode(i + 1);
         const TParagraphNode &paragraph = m_document->Paragraph(i);
-        // A written paragraph is needed no more; letting go of it keeps memory near the output's size.
-        const QByteArray body = std::exchange(m_bodies[i], QByteArray());
-        for (int r = 0; r < paragraph.ChildCount(); ++r)
-            paragraph.Run(r).SetText(QString());
+        const QByteArray &body = m_bodies[i];
         if (body.isEmpty()) {
             m_output += m_emptyParagraphToBreak ? "    " + m_lineBreakText + CRLF : m_emptyParagraphText;
         } else if (m_listEntry[size_t(i)]) {
@@ -215,22 +232,32 @@ void TVkOutputWriter::WriteHtml()
                 + ListClose(i);
         } else {
             // Paragraphs in a row mostly look alike; the start tag is made once for each look.
-            if (!hasStart || !(startProperties == paragraph.Properties())) {
-                start = m_component.Translator().GetParagraphStart(paragraph.Properties());
-                startProperties = paragraph.Properties();
-                hasStart = true;
+            if (!m_hasStart || !(m_startProperties == paragraph.Properties())) {
+                m_start = m_component.Translator().GetParagraphStart(paragraph.Properties());
+                m_startProperties = paragraph.Properties();
+                m_hasStart = true;
             }
-            m_output += start;
+            m_output += m_start;
             m_output += body;
-            m_output += paragraphEnd;
+            m_output += m_component.ConvertUsingPrettyIndents ? CRLF + "    </p>" + CRLF : "</p>" + CRLF;
         }
     }
+    if (count == 0)
+        return;
+    // What the next list entry needs to know of the paragraphs let go of here.
+    m_previousListEntry = m_listEntry[size_t(count - 1)];
+    m_previousBulleted = isBulleted(m_document->Paragraph(count - 1));
+    m_document->RemoveFirstChildren(count);
+    m_bodies.remove(0, count);
+    m_listEntry.erase(m_listEntry.begin(), m_listEntry.begin() + count);
 }
 
 QByteArray TVkOutputWriter::ListOpen(int i) const
 {
     const TParagraphNode &paragraph = m_document->Paragraph(i);
-    if (i > 0 && m_listEntry[size_t(i - 1)] && isBulleted(m_document->Paragraph(i - 1)) == isBulleted(paragraph))
+    const bool previousEntry = i > 0 ? bool(m_listEntry[size_t(i - 1)]) : m_previousListEntry;
+    const bool previousBulleted = i > 0 ? isBulleted(m_document->Paragraph(i - 1)) : m_previousBulleted;
+    if (previousEntry && previousBulleted == isBulleted(paragraph))
         return QByteArray();
     const QByteArray element = isBulleted(paragraph) ? "ul" : "ol";
     return "    <" + element + m_component.ClassAttribute(element) + m_component.StyleAttribute(element) + '>'
