@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace corvanta::converter {
 
 namespace {
@@ -136,7 +138,8 @@ void TVkBase::ConvertLink(TTextNode &run)
 }
 
 TVkOutputWriter::TVkOutputWriter(TVkBase &component, TSimpleDomDocument &document, const QByteArray &head)
-    : m_component(component), m_document(&document), m_output(head)
+    : m_component(component), m_document(&document), m_output(head),
+      m_paragraphEnd(component.ConvertUsingPrettyIndents ? CRLF + "    </p>" + CRLF : "</p>" + CRLF)
 {
 }
 
@@ -158,13 +161,10 @@ void TVkOutputWriter::WriteCompleted()
     }
     // A paragraph is written once a paragraph with text follows it: empty paragraphs at the end of
     // the document are left out, and a list entry needs the next one.
-    int last = completed - 1;
-    if (last >= 0)
-        Encode(last);
-    while (last >= 0 && m_bodies[last].isEmpty())
-        --last;
-    if (last > 0)
-        WriteParagraphs(last);
+    if (completed > 0)
+        Encode(completed - 1);
+    if (m_lastWithText > 0)
+        WriteParagraphs(m_lastWithText);
 }
 
 void TVkOutputWriter::WritePlainText(int count)
@@ -193,6 +193,8 @@ void TVkOutputWriter::Encode(int i)
         if (isBlank(body))
             body.clear();
         m_listEntry.push_back(paragraph.Properties().ListItem && !body.isEmpty());
+        if (!body.isEmpty())
+            m_lastWithText = int(m_bodies.size());
         m_bodies.append(body);
     }
 }
@@ -213,6 +215,7 @@ void TVkOutputWriter::WriteHtml()
     }
     m_bodies.clear();
     m_listEntry.clear();
+    m_lastWithText = -1;
     WriteParagraphs(m_document->ChildCount());
 }
 
@@ -239,7 +242,7 @@ void TVkOutputWriter::WriteParagraphs(int count)
             }
             m_output += m_start;
             m_output += body;
-            m_output += m_component.ConvertUsingPrettyIndents ? CRLF + "    </p>" + CRLF : "</p>" + CRLF;
+            m_output += m_paragraphEnd;
         }
     }
     if (count == 0)
@@ -250,6 +253,7 @@ void TVkOutputWriter::WriteParagraphs(int count)
     m_document->RemoveFirstChildren(count);
     m_bodies.remove(0, count);
     m_listEntry.erase(m_listEntry.begin(), m_listEntry.begin() + count);
+    m_lastWithText = std::max(m_lastWithText - count, -1);
 }
 
 QByteArray TVkOutputWriter::ListOpen(int i) const

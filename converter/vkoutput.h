@@ -45,9 +45,12 @@ private:
     bool m_emptyParagraphToBreak = false;
     bool m_plainText = false;
     QByteArray m_output;
+    const QByteArray m_paragraphEnd;
     // Per paragraph: its encoded body, and whether it is written as a list entry.
     QByteArrayList m_bodies;
     std::vector<char> m_listEntry;
+    // The last of them with text, -1 for none.
+    int m_lastWithText = -1;
     // The last paragraph already written and removed.
     bool m_previousListEntry = false;
     bool m_previousBulleted = false;
