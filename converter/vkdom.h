@@ -154,6 +154,8 @@ public:
     explicit TVkWriter(const IVkWriterOptions &options);
 
     TCharacterProperties GetCharacterProperties() const { return m_character; }
+    const TCharacterProperties &CharacterProperties() const { return m_character; }
+    const TParagraphProperties &ParagraphProperties() const { return m_paragraph; }
     void SetCharacterProperties(const TCharacterProperties &p);
     TParagraphProperties GetParagraphProperties() const { return m_paragraph; }
     void SetParagraphProperties(const TParagraphProperties &p);
