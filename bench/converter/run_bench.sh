@@ -78,3 +78,8 @@ else
 fi
 memory words-100 "$data/words-100.rtf"
 memory nested-1m "$data/nested-1m.rtf"
+printf '{\\rtf1 x}' >"$data/one-group.rtf"
+base=$(/usr/bin/time -v "$cli" convert "$data/one-group.rtf" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}')
+nested=$(/usr/bin/time -v "$cli" convert "$data/nested-1m.rtf" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}')
+printf 'nesting    %.1f bytes per level (peak over a one-group document, per group)\n' \
+  "$(echo "($nested - $base) * 1024 / 1000000" | bc -l)"
