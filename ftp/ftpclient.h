@@ -56,6 +56,26 @@ public:
     std::function<void(FtpWorkMode, qint64)> OnWorkBegin;
     std::function<void(FtpWorkMode, qint64)> OnWork;
     std::function<void(FtpWorkMode)> OnWorkEnd;
+    // Asked at least ten times a second during every wait: true ends the running
+    // operation with FtpCancelledError. A cancelled transfer closes its data connection
+    // and sends ABOR; a cancelled upload removes the partial remote file.
+    std::function<bool()> CancelRequested;
+    bool Cancelled() const { return m_shields == 0 && CancelRequested && CancelRequested(); }
+
+    // While one lives, cancel requests are not seen: for the steps that bring the
+    // conversation back in order after a cancel.
+    class CancelShield
+    {
+    public:
+        explicit CancelShield(FtpClient &client) : m_client(client) { ++m_client.m_shields; }
+        ~CancelShield() { --m_client.m_shields; }
+        CancelShield(const CancelShield &) = delete;
+        CancelShield &operator=(const CancelShield &) = delete;
+
+    private:
+        FtpClient &m_client;
+    };
+
     // Notes the client wants the user to see, such as skipped listing entries.
     std::function<void(const QString &)> OnWarning;
 
@@ -109,6 +129,8 @@ public:
 
 private:
     void writeLine(const QByteArray &line);
+    bool waitSliced(const QDeadlineTimer &deadline, const std::function<bool(int)> &wait) const;
+    void abortTransfer();
     FtpReply readReply(int timeoutMs, bool lateAllowed);
     FtpReply readReply() { return readReply(Timeout, false); }
     QByteArray readControlLine(const QDeadlineTimer &deadline, int timeoutMs);
@@ -129,6 +151,7 @@ private:
     QString m_closeReason;
     // Replies to commands we stopped waiting for, to be dropped before the next reply.
     int m_lateReplies = 0;
+    int m_shields = 0;
     bool m_lastLineLatin1 = false;
     FtpReply m_greeting;
     FtpReply m_lastReply;
