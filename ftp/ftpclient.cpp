@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTcpServer>
@@ -89,6 +90,7 @@ void FtpClient::Connect()
     m_greeting = m_lastReply = FtpReply{};
     m_features.clear();
     m_utf8 = false;
+    m_epsvRefused = false;
     m_control->connectToHost(Host, Port, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
     const bool settled = waitSliced(QDeadlineTimer(Timeout), [this](int ms) {
         return m_control->waitForConnected(ms) || m_control->state() == QAbstractSocket::UnconnectedState;
@@ -398,6 +400,57 @@ std::unique_ptr<QTcpSocket> FtpClient::openData(const QByteArray &command)
 {
     if (!Connected())
         writeLine({}); // raises with the reason the connection went
+    return Passive ? openPassiveData(command) : openActiveData(command);
+}
+
+void FtpClient::startTransfer(const QByteArray &command)
+{
+    writeLine(command);
+    m_lastReply = readReply();
+    if (m_lastReply.Code != 125 && m_lastReply.Code != 150)
+        throw FtpReplyError(m_lastReply);
+}
+
+// The port of the server's passive data connection. Its address is always that of the
+// control connection: a server behind NAT announces its inner address with PASV.
+quint16 FtpClient::passivePort()
+{
+    if (!m_epsvRefused) {
+        const FtpReply reply = SendCmd(QStringLiteral("EPSV"));
+        static const QRegularExpression epsv(QStringLiteral("\\((.)\\1\\1(\\d{1,5})\\1\\)"));
+        if (const auto m = epsv.match(reply.JoinedText()); reply.Code == 229 && m.hasMatch())
+            return quint16(m.captured(2).toUInt());
+        m_epsvRefused = true;
+    }
+    const FtpReply reply = SendCmd(QStringLiteral("PASV"), {227});
+    static const QRegularExpression pasv(QStringLiteral("(\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)"));
+    const auto m = pasv.match(reply.JoinedText());
+    if (!m.hasMatch())
+        throw FtpError(QStringLiteral("Unexpected reply to PASV: %1").arg(reply.Formatted()));
+    return quint16(m.captured(5).toUInt() * 256 + m.captured(6).toUInt());
+}
+
+std::unique_ptr<QTcpSocket> FtpClient::openPassiveData(const QByteArray &command)
+{
+    const quint16 port = passivePort();
+    const QHostAddress host = m_control->peerAddress();
+    auto data = std::make_unique<QTcpSocket>();
+    data->connectToHost(host, port);
+    const bool settled = waitSliced(QDeadlineTimer(Timeout), [&data](int ms) {
+        return data->waitForConnected(ms) || data->state() == QAbstractSocket::UnconnectedState;
+    });
+    if (data->state() != QAbstractSocket::ConnectedState) {
+        if (!settled)
+            throw timeoutError(Timeout, "accept the data connection");
+        throw FtpError(QStringLiteral("Cannot open the data connection to %1 port %2: %3")
+                           .arg(host.toString()).arg(port).arg(data->errorString()));
+    }
+    startTransfer(command);
+    return data;
+}
+
+std::unique_ptr<QTcpSocket> FtpClient::openActiveData(const QByteArray &command)
+{
     QTcpServer server;
     const QHostAddress local = m_control->localAddress();
     if (!server.listen(local, 0))
@@ -408,10 +461,7 @@ std::unique_ptr<QTcpSocket> FtpClient::openData(const QByteArray &command)
                 .arg(ip >> 24).arg((ip >> 16) & 255).arg((ip >> 8) & 255).arg(ip & 255)
                 .arg(port >> 8).arg(port & 255),
             {200});
-    writeLine(command);
-    m_lastReply = readReply();
-    if (m_lastReply.Code != 125 && m_lastReply.Code != 150)
-        throw FtpReplyError(m_lastReply);
+    startTransfer(command);
     if (!server.hasPendingConnections()
         && !waitSliced(QDeadlineTimer(Timeout), [&server](int ms) { return server.waitForNewConnection(ms); })) {
         const FtpTimeoutError error = timeoutError(Timeout, "open the data connection");

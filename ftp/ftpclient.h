@@ -22,8 +22,9 @@ namespace corvanta::ftp {
 enum class FtpTransferType { ASCII, Binary };
 enum class FtpWorkMode { Read, Write };
 
-// Our FTP client: one control connection, active-mode (PORT) data connections, blocking
-// calls with a time limit on every wait. Failures raise FtpError or one of its subclasses.
+// Our FTP client: one control connection, data connections in active mode (PORT, the
+// default) or passive mode (EPSV, then PASV), blocking calls with a time limit on every
+// wait. Failures raise FtpError or one of its subclasses.
 //
 // Names go out as UTF-8 whatever the server announces: servers without UTF8 store the
 // bytes they get, and a "?" for every other character would make distinct names collide.
@@ -47,6 +48,9 @@ public:
     QString ClientPlatform;
     // Limit in milliseconds for connecting and for every wait on the server.
     int Timeout = 30000;
+    // Passive mode: the client opens the data connections, which works behind NAT and
+    // firewalls where the server cannot reach the client.
+    bool Passive = false;
     // A listing that grows past either limit is refused: it would only exhaust memory.
     qint64 MaxListingEntries = 1000000;
     qint64 MaxListingBytes = 256 * 1024 * 1024;
@@ -137,6 +141,10 @@ private:
     void login();
     void negotiate();
     std::unique_ptr<QTcpSocket> openData(const QByteArray &command);
+    std::unique_ptr<QTcpSocket> openActiveData(const QByteArray &command);
+    std::unique_ptr<QTcpSocket> openPassiveData(const QByteArray &command);
+    quint16 passivePort();
+    void startTransfer(const QByteArray &command);
     void transfer(const QByteArray &command, const std::function<void(QTcpSocket &)> &body);
     void closeAfterFailure(const QString &reason);
     void sendFile(QIODevice &in, QTcpSocket &data);
@@ -157,6 +165,7 @@ private:
     FtpReply m_lastReply;
     QStringList m_features;
     bool m_utf8 = false;
+    bool m_epsvRefused = false;
     FtpTransferType m_type = FtpTransferType::ASCII;
     QList<FtpListEntry> m_listing;
     QString m_listedDirUnique;

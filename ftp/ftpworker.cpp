@@ -162,6 +162,7 @@ quint64 FtpWorker::Connect(const FtpConnectSettings &settings)
         ftp.Username = settings.Username;
         ftp.Password = settings.Password;
         ftp.Timeout = settings.TimeoutMs;
+        ftp.Passive = settings.Passive;
         ftp.SetTransferType(settings.TransferType);
         core.FtpRemoteDir = settings.RemoteDir;
         core.FtpOptionsBehaviour.AutoVerifyFile = settings.Verify;

@@ -34,6 +34,8 @@ struct FtpConnectSettings
     bool Verify = true;
     // Limit in milliseconds for every wait on the server.
     int TimeoutMs = 30000;
+    // Passive data connections (EPSV, then PASV) instead of active ones (PORT).
+    bool Passive = false;
 };
 
 // How one request ended, with what it found.
