@@ -91,21 +91,38 @@ public:
     }
 
 private:
+    // Tabs and line breaks carry no formatting of their own that a reader could keep apart
+    // from their text: they join the run before them, or the one after at a paragraph's start.
+    static bool isNeutral(QChar c) { return c == u'\t' || c == QChar::LineSeparator; }
+
     template<typename Visit>
     void forEachRun(const QTextBlock &block, Visit visit) const
     {
         // Adjacent fragments of equal formatting are one run: the document may keep them apart.
         RunFormat current;
         QString text;
+        bool hasFormat = false;
+        bool hasText = false; // text holds more than tabs and breaks
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
+            const QString fragmentText = fragment.text();
             const RunFormat format = runFormat(fragment.charFormat(), m_defaultFont);
-            if (!text.isEmpty() && !(format == current)) {
+            qsizetype i = 0;
+            while (i < fragmentText.size() && isNeutral(fragmentText[i]))
+                text += fragmentText[i++];
+            if (!hasFormat) {
+                current = format;
+                hasFormat = true;
+            }
+            if (i == fragmentText.size())
+                continue;
+            if (hasText && !(format == current)) {
                 visit(current, text);
                 text.clear();
             }
             current = format;
-            text += fragment.text();
+            hasText = true;
+            text += QStringView(fragmentText).mid(i);
         }
         if (!text.isEmpty())
             visit(current, text);
