@@ -45,12 +45,27 @@ public:
     {
     }
 
+    // One edit for the whole text: the document's layout and listeners see a single change.
+    // A document that sees one insertion of its whole text lays it out lazily, a part at a time;
+    // any other change is laid out at once.
+    void begin()
+    {
+        m_cursor.beginEditBlock();
+        m_cursor.document()->clear();
+    }
+    void end()
+    {
+        if (m_firstFormat.alignment() != Qt::AlignLeft)
+            QTextCursor(m_cursor.document()).mergeBlockFormat(m_firstFormat);
+        m_cursor.endEditBlock();
+    }
+
     void addParagraph(const TParagraphNode &paragraph, bool first)
     {
         QTextBlockFormat format;
         format.setAlignment(alignmentOf(paragraph.Properties().Alignment));
         if (first)
-            m_cursor.setBlockFormat(format);
+            m_firstFormat = format; // set last, so that the document sees a text inserted whole
         else
             m_cursor.insertBlock(format);
         if (!paragraph.Properties().ListItem)
@@ -59,35 +74,51 @@ public:
             m_list->add(m_cursor.block());
         else
             m_list = m_cursor.createList(QTextListFormat::ListDisc);
-        for (int i = 0; i < paragraph.ChildCount(); ++i)
-            addRun(paragraph, i);
+        addRuns(paragraph);
     }
 
 private:
-    void addRun(const TParagraphNode &paragraph, int index)
+    static bool sameFormat(const TCharacterProperties &a, const TCharacterProperties &b)
     {
-        const TTextNode &run = paragraph.Run(index);
-        if (run.Text().isEmpty())
-            return;
-        if (!run.Encoded()) {
-            m_cursor.insertText(run.Text(), charFormat(run.Properties()));
-            return;
-        }
-        // Tabs and line breaks come as markup runs of their own; they take the formatting of
-        // the text before them in the paragraph, else of the text after.
-        const QString text = run.Text() == m_lineBreakText ? QString(QChar::LineSeparator) : QStringLiteral("\t");
-        m_cursor.insertText(text, charFormat(neighbour(paragraph, index).Properties()));
+        return a.FontName == b.FontName && a.Color == b.Color && a.FontSize == b.FontSize && a.Style == b.Style;
     }
 
-    static const TTextNode &neighbour(const TParagraphNode &paragraph, int index)
+    // Inserts the paragraph's text with one insertion per stretch of equal formatting (the
+    // converter also splits runs for what the editor does not show, such as the language).
+    // Tabs and line breaks come as markup runs of their own; they take the formatting of the
+    // text before them in the paragraph, else of the text after.
+    void addRuns(const TParagraphNode &paragraph)
     {
-        for (int i = index - 1; i >= 0; --i)
+        const TTextNode *firstText = nullptr;
+        for (int i = 0; i < paragraph.ChildCount() && !firstText; ++i)
             if (!paragraph.Run(i).Encoded() && !paragraph.Run(i).Text().isEmpty())
-                return paragraph.Run(i);
-        for (int i = index + 1; i < paragraph.ChildCount(); ++i)
-            if (!paragraph.Run(i).Encoded() && !paragraph.Run(i).Text().isEmpty())
-                return paragraph.Run(i);
-        return paragraph.Run(index);
+                firstText = &paragraph.Run(i);
+        const TTextNode *lastText = nullptr;
+        const TCharacterProperties *current = nullptr;
+        QString text;
+        for (int i = 0; i < paragraph.ChildCount(); ++i) {
+            const TTextNode &run = paragraph.Run(i);
+            if (run.Text().isEmpty())
+                continue;
+            const TTextNode *formatted = &run;
+            if (run.Encoded())
+                formatted = lastText ? lastText : firstText ? firstText : &run;
+            else
+                lastText = &run;
+            if (current && !sameFormat(*current, formatted->Properties())) {
+                m_cursor.insertText(text, charFormat(*current));
+                text.clear();
+            }
+            current = &formatted->Properties();
+            if (!run.Encoded())
+                text += run.Text();
+            else if (run.Text() == m_lineBreakText)
+                text += QChar(QChar::LineSeparator);
+            else
+                text += u'\t';
+        }
+        if (current)
+            m_cursor.insertText(text, charFormat(*current));
     }
 
     QTextCharFormat charFormat(const TCharacterProperties &p)
@@ -116,6 +147,7 @@ private:
     QTextCursor m_cursor;
     const QString m_lineBreakText;
     QTextList *m_list = nullptr;
+    QTextBlockFormat m_firstFormat;
     QHash<QByteArray, QTextCharFormat> m_formats;
 };
 
@@ -139,8 +171,10 @@ void readRtf(QTextDocument &document, const QByteArray &rtf)
     }
     const converter::TSimpleDomDocument &tree = builder.Document();
     DocumentBuilder target(document, options.LineBreakText());
+    target.begin();
     for (int i = 0; i < tree.ChildCount(); ++i)
         target.addParagraph(static_cast<const TParagraphNode &>(tree.Child(i)), i == 0);
+    target.end();
 }
 
 }
@@ -152,7 +186,6 @@ bool IsRtf(QStringView text)
 
 void ReadText(QTextDocument &document, const QString &text)
 {
-    document.clear();
     if (IsRtf(text))
         readRtf(document, text.toUtf8()); // as the build hands it to the converter
     else

@@ -102,6 +102,13 @@ TEST(RtfReader, ReadsParagraphsAlignmentBulletsAndBreaks)
     EXPECT_EQ(list->format().style(), QTextListFormat::ListDisc);
     EXPECT_EQ(d.document.findBlockByNumber(6).textList(), list);
     EXPECT_EQ(d.document.findBlockByNumber(7).textList(), nullptr);
+
+    // The first paragraph keeps its bullet and alignment too.
+    Doc first("{\\rtf1{\\*\\pn\\pnlvlblt}\\qc first\\par\\pard second}");
+    EXPECT_EQ(first.blocks(), (QStringList{"first", "second"}));
+    EXPECT_NE(first.document.firstBlock().textList(), nullptr);
+    EXPECT_EQ(first.document.firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(first.document.lastBlock().textList(), nullptr);
 }
 
 TEST(RtfReader, ReadsUnicodeAndCodePagesThroughTheFontCharset)
