@@ -318,3 +318,49 @@ TEST_F(Editor, LoadingATextIsNeitherAnEditNorAnUndoStep)
     EXPECT_FALSE(edit().TextChangedByUser()); // back to the loaded text
     EXPECT_EQ(edit().Text(), other);
 }
+
+TEST(EditorPanel, AutoHideShowsTheBarOnlyWhileThePanelHasTheFocus)
+{
+    QWidget window;
+    auto *panel = new TKvJclDbRichEdit(&window);
+    auto *other = new QLineEdit(&window);
+    other->move(0, 200);
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(panel->ButtonBar()->isVisible());
+
+    int expanded = 0;
+    int collapsed = 0;
+    QObject::connect(panel, &TKvJclDbRichEdit::expanded, [&] { ++expanded; });
+    QObject::connect(panel, &TKvJclDbRichEdit::collapsed, [&] { ++collapsed; });
+    other->setFocus();
+    panel->SetAutoHide(true);
+    EXPECT_FALSE(panel->ButtonBar()->isVisible());
+    panel->RichEdit()->setFocus();
+    EXPECT_TRUE(panel->ButtonBar()->isVisible());
+    EXPECT_EQ(expanded, 1);
+    other->setFocus();
+    EXPECT_FALSE(panel->ButtonBar()->isVisible());
+    EXPECT_EQ(collapsed, 1);
+    panel->SetAutoHide(false);
+    EXPECT_TRUE(panel->ButtonBar()->isVisible());
+}
+
+TEST_F(Editor, RtfOfAnotherProgramShowsFormattedAndStaysAsItWasUntilEdited)
+{
+    const QString word = QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}\r\n"
+                                        "\\viewkind4\\uc1\\pard\\f0\\fs24 plain \\b bold\\b0\\par\r\n}\r\n");
+    edit().LoadText(word);
+    EXPECT_EQ(edit().toPlainText(), QStringLiteral("plain bold\n"));
+    EXPECT_TRUE(richtext::HasFontStyle(formatAt(8), TFontStyle::Bold));
+    EXPECT_EQ(formatAt(2).fontPointSize(), 12);
+    EXPECT_EQ(edit().Text(), word);
+    select(0, 5);
+    ToggleFontStyle(&edit(), TFontStyle::Italic);
+    EXPECT_EQ(edit().Text(), QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}"
+                                            "{\\f1\\fnil\\fcharset0 Times New Roman;}}\r\n{\\colortbl ;}\r\n\\uc1"
+                                            "\\pard{\\f1\\fs24\\i plain}{\\f1\\fs24  }{\\f1\\fs24\\b bold}\\par\r\n"
+                                            "\\pard}"));
+}
