@@ -6,6 +6,8 @@ int initDb(const QStringList &args);
 int check(const QStringList &args);
 int build(const QStringList &args);
 int convertRtf(const QStringList &args);
+int backup(const QStringList &args);
+int restore(const QStringList &args);
 
 const QList<CommandInfo> &commands()
 {
@@ -15,6 +17,9 @@ const QList<CommandInfo> &commands()
         {"build", "build [--database PATH] [--project NAME|ID] [--output DIR]   build a project's site", build},
         {"convert", "convert [--doctype NAME] [--fragment] [--plain] [FILE]   convert RTF to HTML on standard output",
          convertRtf},
+        {"backup", "backup [--database PATH]   save a backup of the database in the backup folder; prints the backup file",
+         backup},
+        {"restore", "restore FILE.fbk   restore a backup into a new database file beside it; prints that file", restore},
     };
     return list;
 }

@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "db/fbdatabase.h"
 #include "options.h"
 
 #include <QCoreApplication>
@@ -18,13 +19,8 @@ int usage(QTextStream &out)
     return 2;
 }
 
-}
-
-int main(int argc, char **argv)
+int run(const QCoreApplication &app)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Tessivon"));
-    QCoreApplication::setApplicationName(QStringLiteral("Corvanta"));
     QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
@@ -45,4 +41,14 @@ int main(int argc, char **argv)
     }
     err << "corvanta-cli: unknown command \"" << name << "\"\n";
     return usage(err);
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tessivon"));
+    QCoreApplication::setApplicationName(QStringLiteral("Corvanta"));
+    corvanta::db::ExitProcess(run(app));
 }

@@ -2,6 +2,7 @@
 
 #include "cachekinds.h"
 #include "common/datetime.h"
+#include "maintenance.h"
 #include "schema.h"
 
 #include <algorithm>
@@ -269,6 +270,24 @@ void TDataMod::MarkUploaded(const QDateTime &uploadStarted)
     write.commit();
     // The cached row would otherwise write the old time back at the next save of the project.
     CdsProject.RefreshRow(projectId);
+}
+
+// --- maintenance ---
+
+QString TDataMod::BackupDatabase(const QDateTime &now)
+{
+    const QString backupFile = db::BackupDatabase(m_databaseFile, BackupFolder(), now);
+    Messages().ShowAlert(QStringLiteral("Backup complete. Backup file: ") + QFileInfo(backupFile).fileName(),
+                         QStringLiteral("Database Backup"));
+    return backupFile;
+}
+
+QString TDataMod::RestoreDatabase(const QString &backupFile)
+{
+    const TRestoreResult restored = db::RestoreDatabase(backupFile);
+    Messages().ShowAlert(QStringLiteral("Restore complete. Restored file: ") + QFileInfo(restored.Target).fileName(),
+                         QStringLiteral("Database Restore"));
+    return restored.Target;
 }
 
 // --- edit caches ---

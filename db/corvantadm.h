@@ -85,6 +85,15 @@ public:
     // that a file changed during the transfer is offered again).
     void MarkUploaded(const QDateTime &uploadStarted);
 
+    // --- maintenance ---
+    // Saves a backup of the database into BackupFolder, named with the time `now`, waits for it
+    // and notifies "Backup complete. Backup file: ..."; returns the backup file. The engine's
+    // error comes out instead of the notification.
+    QString BackupDatabase(const QDateTime &now);
+    // Restores a backup into a new file beside it and notifies "Restore complete. Restored file:
+    // ..."; returns the new file.
+    QString RestoreDatabase(const QString &backupFile);
+
     // --- edit caches ---
     // Closes the cache, binds the module's handlers unless it is read-only, and opens it with
     // the project (setParameter) or without.

@@ -478,7 +478,7 @@ QVariant TEditCache::headerData(int section, Qt::Orientation orientation, int ro
     case MaxLengthRole:
         return FieldMaxLength(section);
     case HiddenRole:
-        return FieldHidden(section);
+        return FieldHidden(section) || HiddenInGrid({FieldLabel(section), FieldDisplayWidth(section)});
     case DisplayWidthRole:
         return FieldDisplayWidth(section);
     default:

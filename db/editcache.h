@@ -60,7 +60,7 @@ public:
         FieldNameRole = Qt::UserRole + 1,
         RequiredRole,  // bool
         MaxLengthRole, // characters, 0 for no limit (blobs, numbers)
-        HiddenRole,    // bool: no grid column
+        HiddenRole,    // bool: no grid column (hidden field, a key's label, or width 0)
         DisplayWidthRole,
         ModifiedRole,  // bool: the current record's field was changed in this edit
     };

@@ -5,6 +5,9 @@
 
 #include <QFile>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace corvanta::db {
 
 namespace fb {
@@ -38,6 +41,12 @@ bool hasCode(const Firebird::IStatus *status, ISC_STATUS code)
     return false;
 }
 
+}
+
+void ExitProcess(int exitCode)
+{
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }
 
 namespace {

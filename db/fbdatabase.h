@@ -14,6 +14,12 @@ class ITransaction;
 
 namespace corvanta::db {
 
+// Ends the process without unloading the embedded engine. After a backup or restore, a thread
+// of the engine can outlive the engine's unloading (at a normal exit, or an engine shutdown)
+// and crash the process. Call it with every connection closed: each change is committed and
+// every attachment detached by then.
+[[noreturn]] void ExitProcess(int exitCode);
+
 // A connection to one database file through the embedded engine: the file is named by its
 // local path alone, so the engine opens it in this process. The engine runs in a mode that
 // lets other processes (the desktop program, corvanta-cli) open the same file at once.

@@ -56,4 +56,10 @@ TFieldDisplay FieldDisplayDefaults(const QString &fieldName, const QString &labe
     return result;
 }
 
+bool HiddenInGrid(const TFieldDisplay &display)
+{
+    return display.Label.startsWith(QLatin1String("FK_")) || display.Label.endsWith(QLatin1String("_ID"))
+        || display.Width == 0;
+}
+
 }

@@ -24,4 +24,7 @@ struct TFieldDisplay
 // first row of the defaults table with exactly that name applies.
 TFieldDisplay FieldDisplayDefaults(const QString &fieldName, const QString &label, int width);
 
+// Whether a grid hides the column: a label that reads as a key ("FK_…", "…_ID") or width 0.
+bool HiddenInGrid(const TFieldDisplay &display);
+
 }

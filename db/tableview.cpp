@@ -121,7 +121,6 @@ QVariant TTableView::data(const QModelIndex &index, int role) const
     }
 }
 
-// A column is hidden when its label reads as a key (FK_…, …_ID) or its default width is 0.
 QVariant TTableView::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= m_names.size())
@@ -132,8 +131,7 @@ QVariant TTableView::headerData(int section, Qt::Orientation orientation, int ro
     case FieldNameRole:
         return m_names[section];
     case HiddenRole:
-        return m_labels[section].startsWith(QLatin1String("FK_")) || m_labels[section].endsWith(QLatin1String("_ID"))
-            || m_widths[section] == 0;
+        return HiddenInGrid({m_labels[section], m_widths[section]});
     case DisplayWidthRole:
         return m_widths[section];
     default:

@@ -193,3 +193,68 @@ TEST(CliBuild, FailuresAndIncompleteLoadsExitNonZero)
     EXPECT_NE(blocked.exitCode, 0);
     EXPECT_TRUE(blocked.err.contains("Cannot create the output folder")) << blocked.err.toStdString();
 }
+
+TEST(CliBackup, BacksUpAndRestoresAndReportsTheEnginesErrors)
+{
+    TempDir dir;
+    const QString path = dir.path("sample.fdb");
+    ASSERT_EQ(cli({"init-db", "--database", path, "--sample"}).exitCode, 0);
+    const CliRun backup = cli({"backup", "--database", path});
+    ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    const QString backupFile = backup.out.trimmed();
+    EXPECT_TRUE(backupFile.startsWith(db::TDataMod::BackupFolder() + "sample.fdb.")) << backupFile.toStdString();
+    EXPECT_TRUE(backupFile.endsWith(".fbk"));
+
+    const CliRun restore = cli({"restore", backupFile});
+    ASSERT_EQ(restore.exitCode, 0) << restore.err.toStdString();
+    EXPECT_EQ(restore.out.trimmed(), backupFile + ".fdb");
+    const CliRun check = cli({"check", "--database", backupFile + ".fdb"});
+    EXPECT_TRUE(check.out.contains("2 pages, 3 collections, 7 items, 5 templates, 4 snippets")) << check.out.toStdString();
+
+    const CliRun again = cli({"restore", backupFile});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains("already exists")) << again.err.toStdString();
+    EXPECT_EQ(cli({"restore"}).exitCode, 2);
+    EXPECT_EQ(cli({"backup", "--database", dir.path("missing.fdb")}).exitCode, 1);
+}
+
+TEST(CliBackup, WorksWhileAnotherProcessHasTheDatabaseOpen)
+{
+    TempDir dir;
+    const QString path = dir.path("sample.fdb");
+    ASSERT_EQ(cli({"init-db", "--database", path, "--sample"}).exitCode, 0);
+    db::TDataMod dm(path);
+    dm.Connect();
+    ASSERT_TRUE(dm.SelectFirstProject());
+    const CliRun backup = cli({"backup", "--database", path});
+    EXPECT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    const CliRun check = cli({"check", "--database", path});
+    EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+}
+
+TEST(CliDatabase, AFileHeldExclusivelyElsewhereExitsWithAPlainMessage)
+{
+    TempDir dir;
+    const QString path = dir.path("held.fdb");
+    ASSERT_EQ(cli({"init-db", "--database", path}).exitCode, 0);
+    // isql-fb with the system's own configuration holds the file exclusively.
+    QProcess isql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("FIREBIRD");
+    isql.setProcessEnvironment(env);
+    isql.start("isql-fb", {"-user", "SYSDBA", "-password", "plumtrove", "-q", path});
+    ASSERT_TRUE(isql.waitForStarted());
+    isql.write("select 'held' from rdb$database;\n");
+    QByteArray output;
+    while (!output.contains("held") && isql.waitForReadyRead(20000))
+        output += isql.readAllStandardOutput();
+    ASSERT_TRUE(output.contains("held"));
+
+    const CliRun check = cli({"check", "--database", path});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.err.trimmed(),
+              "corvanta-cli check: The database " + path + " is in use by another program. Close it and try again.");
+    isql.write("quit;\n");
+    isql.closeWriteChannel();
+    isql.waitForFinished();
+}

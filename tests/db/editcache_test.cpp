@@ -184,6 +184,14 @@ TEST_F(DataModuleTest, EmptyNamesReadAsUniqueOnlyOnScreen)
     EXPECT_EQ(collection.FieldMaxLength(collection.FieldIndex("COLLECTION_CODE")), 64);
     EXPECT_EQ(collection.FieldMaxLength(collection.FieldIndex("COLLECTION_TEXT")), 0);
     EXPECT_TRUE(dm().CdsItem.FieldHidden(dm().CdsItem.FieldIndex("DATA_FILE")));
+    const auto hidden = [&](const char *field) {
+        return dm().CdsItem.headerData(dm().CdsItem.FieldIndex(field), Qt::Horizontal, TEditCache::HiddenRole).toBool();
+    };
+    EXPECT_TRUE(hidden("DATA_FILE"));
+    EXPECT_TRUE(hidden("DATA_ID"));
+    EXPECT_TRUE(hidden("FK_PROJECT_ID"));
+    EXPECT_TRUE(hidden("DATA_TEXT")); // width 0
+    EXPECT_FALSE(hidden("DATA_NAME"));
 }
 
 TEST_F(DataModuleTest, AChangeTheDatabaseRefusesKeepsTheInput)
