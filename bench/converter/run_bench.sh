@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Converter speed and memory, side by side with `unrtf --html`:
 # - in-process MB/s and the ratio of `corvanta-cli convert` to unrtf (whole processes, median of
-#   three) on the bodies of big.rtf and libre.rtf repeated to 8 MB, and on a generated 16 MB
-#   document;
+#   three) on the bodies of big.rtf and libre.rtf repeated to 8 MB;
 # - peak memory (/usr/bin/time -v) on big.rtf's body repeated to 32 MB, on 100 MB of one-word
 #   paragraphs and on 1 M nested groups, against input + output.
 # big.rtf and libre.rtf come from the shared corpus (../shared/corpus/rtf, or CORVANTA_SHARED_CORPUS)
-# when it is there; without it only the generated documents are measured.
+# when it is there; without it only the memory of the generated documents is measured.
 # Usage: bench/converter/run_bench.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -54,8 +53,7 @@ memory() {
     "$(echo "$kb * 1024 / ($in_b + $out_b)" | bc -l)"
 }
 
-[ -f "$data/generated-16.rtf" ] || "$tool" --generate 16 "$data/generated-16.rtf"
-[ -f "$data/words-100.rtf" ] || { printf '{\\rtf1 '; yes 'x\par ' | head -c 104857600 | tr -d '\n'; printf '}'; } >"$data/words-100.rtf"
+[ -f "$data/words-100.rtf" ] || python3 -c 'import sys; sys.stdout.write("{\\rtf1 " + "x\\par " * (100 * 2**20 // 6) + "}")' >"$data/words-100.rtf"
 [ -f "$data/nested-1m.rtf" ] || { printf '{\\rtf1 '; head -c 1000000 /dev/zero | tr '\0' '{'; printf 'x'; } >"$data/nested-1m.rtf"
 
 echo "== speed"
@@ -67,7 +65,6 @@ for doc in big libre; do
     echo "$doc-8: skipped, no shared corpus at $shared"
   fi
 done
-speed generated-16 "$data/generated-16.rtf"
 
 echo "== peak memory"
 if [ -f "$shared/big.rtf" ]; then
