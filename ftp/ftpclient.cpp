@@ -6,6 +6,11 @@
 #include <QIODevice>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QCryptographicHash>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QSslSocket>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -52,6 +57,30 @@ QString quotedPart(const QString &text)
     throw FtpError(QStringLiteral("Unexpected reply to PWD: %1").arg(text));
 }
 
+// Takes every incoming data connection as a QSslSocket, ready for TLS when it is asked for.
+class DataServer : public QTcpServer
+{
+protected:
+    void incomingConnection(qintptr handle) override
+    {
+        auto *socket = new QSslSocket(this);
+        if (socket->setSocketDescriptor(handle))
+            addPendingConnection(socket);
+        else
+            delete socket;
+    }
+};
+
+QString sha256Fingerprint(const QSslCertificate &certificate)
+{
+    return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper());
+}
+
+QString normalisedFingerprint(QString fingerprint)
+{
+    return fingerprint.remove(u':').trimmed().toLower();
+}
+
 // ASCII type sends CR LF line ends: a bare LF gains its CR, a CR LF stays as it is.
 // previous is the last byte of the chunk before, so a pair split between chunks is seen.
 QByteArray toNetworkLineEnds(const QByteArray &chunk, char &previous)
@@ -82,7 +111,7 @@ FtpClient::~FtpClient() = default;
 
 void FtpClient::Connect()
 {
-    m_control = std::make_unique<QTcpSocket>();
+    m_control = std::make_unique<QSslSocket>();
     m_controlBuffer.clear();
     m_closeReason.clear();
     m_lateReplies = 0;
@@ -91,6 +120,9 @@ void FtpClient::Connect()
     m_features.clear();
     m_utf8 = false;
     m_epsvRefused = false;
+    m_protectData = false;
+    m_peerFingerprint.clear();
+    m_refusedFingerprint.clear();
     m_control->connectToHost(Host, Port, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
     const bool settled = waitSliced(QDeadlineTimer(Timeout), [this](int ms) {
         return m_control->waitForConnected(ms) || m_control->state() == QAbstractSocket::UnconnectedState;
@@ -109,6 +141,7 @@ void FtpClient::Connect()
         while (m_greeting.Code == 120);
         if (m_greeting.Code != 220)
             throw FtpReplyError(m_greeting);
+        startTls();
         login();
         negotiate();
     } catch (...) {
@@ -124,8 +157,87 @@ void FtpClient::login()
         SendCmd(QStringLiteral("PASS ") + Password, {230, 202});
 }
 
+// Before the password goes out: AUTH TLS, and the TLS handshake on the control
+// connection when the server agrees.
+void FtpClient::startTls()
+{
+    const FtpReply reply = SendCmd(QStringLiteral("AUTH TLS"));
+    if (reply.Code != 234) {
+        if (RequireTls)
+            throw FtpError(QStringLiteral("The server offers no TLS (AUTH TLS: %1), and TLS is required: "
+                                          "nothing was sent in clear text")
+                               .arg(reply.Formatted()));
+        return;
+    }
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    // Keeps the session, which the data connections resume (servers require it).
+    config.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+    m_control->setSslConfiguration(config);
+    m_control->setPeerVerifyName(Host);
+    handshake(*m_control);
+}
+
+// A certificate that fails the check against the system's authorities is accepted only
+// when the user has accepted its fingerprint for this host.
+void FtpClient::handshake(QSslSocket &socket)
+{
+    QStringList problems;
+    const auto connection = QObject::connect(&socket, &QSslSocket::sslErrors, [&](const QList<QSslError> &errors) {
+        m_peerFingerprint = sha256Fingerprint(socket.peerCertificate());
+        for (const QString &accepted : AcceptedFingerprints) {
+            if (normalisedFingerprint(accepted) == normalisedFingerprint(m_peerFingerprint)) {
+                socket.ignoreSslErrors();
+                return;
+            }
+        }
+        for (const QSslError &error : errors)
+            problems << error.errorString();
+    });
+    auto disconnect = qScopeGuard([&] { QObject::disconnect(connection); });
+    socket.startClientEncryption();
+    const bool settled = waitSliced(QDeadlineTimer(Timeout), [&socket](int ms) {
+        return socket.waitForEncrypted(ms) || socket.state() != QAbstractSocket::ConnectedState;
+    });
+    if (socket.isEncrypted()) {
+        m_peerFingerprint = sha256Fingerprint(socket.peerCertificate());
+        return;
+    }
+    if (!problems.isEmpty()) {
+        const QString message = QStringLiteral("The server's certificate was refused: %1 (SHA-256 fingerprint %2)")
+                                    .arg(problems.join(QStringLiteral("; ")), m_peerFingerprint);
+        m_refusedFingerprint = m_peerFingerprint;
+        closeAfterFailure(message);
+        throw FtpCertificateError(message, m_peerFingerprint);
+    }
+    if (!settled) {
+        const FtpTimeoutError error = timeoutError(Timeout, "complete the TLS handshake");
+        closeAfterFailure(error.message());
+        throw error;
+    }
+    const QString message = QStringLiteral("The TLS handshake failed: %1").arg(socket.errorString());
+    closeAfterFailure(message);
+    throw FtpError(message);
+}
+
+void FtpClient::secureData(QTcpSocket &data)
+{
+    if (!m_protectData)
+        return;
+    auto &socket = static_cast<QSslSocket &>(data);
+    socket.setSslConfiguration(m_control->sslConfiguration());
+    socket.setPeerVerifyName(Host);
+    handshake(socket);
+}
+
 void FtpClient::negotiate()
 {
+    if (m_control->isEncrypted()) {
+        SendCmd(QStringLiteral("PBSZ 0"), {200});
+        m_protectData = SendCmd(QStringLiteral("PROT P")).Code == 200;
+        if (!m_protectData && RequireTls)
+            throw FtpReplyError(m_lastReply);
+    }
     const FtpReply feat = SendCmd(QStringLiteral("FEAT"));
     if (feat.Code == 211 && feat.Text.size() > 2)
         m_features = feat.Text.mid(1, feat.Text.size() - 2);
@@ -434,7 +546,7 @@ std::unique_ptr<QTcpSocket> FtpClient::openPassiveData(const QByteArray &command
 {
     const quint16 port = passivePort();
     const QHostAddress host = m_control->peerAddress();
-    auto data = std::make_unique<QTcpSocket>();
+    std::unique_ptr<QTcpSocket> data = std::make_unique<QSslSocket>();
     data->connectToHost(host, port);
     const bool settled = waitSliced(QDeadlineTimer(Timeout), [&data](int ms) {
         return data->waitForConnected(ms) || data->state() == QAbstractSocket::UnconnectedState;
@@ -446,12 +558,13 @@ std::unique_ptr<QTcpSocket> FtpClient::openPassiveData(const QByteArray &command
                            .arg(host.toString()).arg(port).arg(data->errorString()));
     }
     startTransfer(command);
+    secureData(*data);
     return data;
 }
 
 std::unique_ptr<QTcpSocket> FtpClient::openActiveData(const QByteArray &command)
 {
-    QTcpServer server;
+    DataServer server;
     const QHostAddress local = m_control->localAddress();
     if (!server.listen(local, 0))
         throw FtpError(QStringLiteral("Cannot open a data port on %1: %2").arg(local.toString(), server.errorString()));
@@ -470,6 +583,8 @@ std::unique_ptr<QTcpSocket> FtpClient::openActiveData(const QByteArray &command)
     }
     std::unique_ptr<QTcpSocket> data(server.nextPendingConnection());
     data->setParent(nullptr);
+    if (data->state() == QAbstractSocket::ConnectedState)
+        secureData(*data);
     return data;
 }
 

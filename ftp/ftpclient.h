@@ -15,6 +15,7 @@
 
 class QDeadlineTimer;
 class QIODevice;
+class QSslSocket;
 class QTcpSocket;
 
 namespace corvanta::ftp {
@@ -24,7 +25,8 @@ enum class FtpWorkMode { Read, Write };
 
 // Our FTP client: one control connection, data connections in active mode (PORT, the
 // default) or passive mode (EPSV, then PASV), blocking calls with a time limit on every
-// wait. Failures raise FtpError or one of its subclasses.
+// wait. The control connection and the data connections go over TLS (explicit TLS,
+// AUTH TLS) whenever the server offers it. Failures raise FtpError or one of its subclasses.
 //
 // Names go out as UTF-8 whatever the server announces: servers without UTF8 store the
 // bytes they get, and a "?" for every other character would make distinct names collide.
@@ -51,6 +53,11 @@ public:
     // Passive mode: the client opens the data connections, which works behind NAT and
     // firewalls where the server cannot reach the client.
     bool Passive = false;
+    // Refuse to log in in clear text when the server does not offer TLS.
+    bool RequireTls = false;
+    // SHA-256 fingerprints (hexadecimal, colons optional) of certificates the user has
+    // accepted for Host although they fail the check against the system's authorities.
+    QStringList AcceptedFingerprints;
     // A listing that grows past either limit is refused: it would only exhaust memory.
     qint64 MaxListingEntries = 1000000;
     qint64 MaxListingBytes = 256 * 1024 * 1024;
@@ -94,6 +101,13 @@ public:
     const QStringList &Features() const { return m_features; }
     bool HasFeature(const QString &word) const;
     bool Utf8() const { return m_utf8; }
+    // Control and data connections are both encrypted.
+    bool Encrypted() const { return m_protectData; }
+    // The SHA-256 fingerprint ("AB:CD:...") of the certificate the server showed last.
+    const QString &PeerFingerprint() const { return m_peerFingerprint; }
+    // The fingerprint of a certificate refused since the last Connect (empty when none):
+    // what the user may be asked to accept.
+    const QString &RefusedFingerprint() const { return m_refusedFingerprint; }
 
     FtpTransferType TransferType() const { return m_type; }
     // Sends TYPE at once when connected and the type changes.
@@ -139,6 +153,9 @@ private:
     FtpReply readReply() { return readReply(Timeout, false); }
     QByteArray readControlLine(const QDeadlineTimer &deadline, int timeoutMs);
     void login();
+    void startTls();
+    void handshake(QSslSocket &socket);
+    void secureData(QTcpSocket &data);
     void negotiate();
     std::unique_ptr<QTcpSocket> openData(const QByteArray &command);
     std::unique_ptr<QTcpSocket> openActiveData(const QByteArray &command);
@@ -153,7 +170,7 @@ private:
     QString decode(const QByteArray &bytes);
     void rememberLatin1(const QString &name);
 
-    std::unique_ptr<QTcpSocket> m_control;
+    std::unique_ptr<QSslSocket> m_control;
     QByteArray m_controlBuffer;
     // Why the control connection was last closed by us: named when a later command fails.
     QString m_closeReason;
@@ -166,6 +183,9 @@ private:
     QStringList m_features;
     bool m_utf8 = false;
     bool m_epsvRefused = false;
+    bool m_protectData = false;
+    QString m_peerFingerprint;
+    QString m_refusedFingerprint;
     FtpTransferType m_type = FtpTransferType::ASCII;
     QList<FtpListEntry> m_listing;
     QString m_listedDirUnique;

@@ -55,6 +55,18 @@ public:
     using FtpError::FtpError;
 };
 
+// The server's certificate failed the check and its fingerprint was not accepted.
+class FtpCertificateError : public FtpError
+{
+public:
+    FtpCertificateError(const QString &message, const QString &fingerprint)
+        : FtpError(message), m_fingerprint(fingerprint) {}
+    const QString &fingerprint() const { return m_fingerprint; }
+
+private:
+    QString m_fingerprint;
+};
+
 // The server answered with a code the command does not accept.
 class FtpReplyError : public FtpError
 {

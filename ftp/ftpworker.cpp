@@ -163,13 +163,17 @@ quint64 FtpWorker::Connect(const FtpConnectSettings &settings)
         ftp.Password = settings.Password;
         ftp.Timeout = settings.TimeoutMs;
         ftp.Passive = settings.Passive;
+        ftp.RequireTls = settings.RequireTls;
+        ftp.AcceptedFingerprints = settings.AcceptedFingerprints;
         ftp.SetTransferType(settings.TransferType);
         core.FtpRemoteDir = settings.RemoteDir;
         core.FtpOptionsBehaviour.AutoVerifyFile = settings.Verify;
         core.Connection().VerifyTransfers = settings.Verify;
         if (!core.Connect()) {
             const QString reason = core.Connection().LastError();
-            return failed(reason.isEmpty() ? QStringLiteral("Could not connect to %1").arg(settings.Host) : reason);
+            FtpOutcome outcome = failed(reason.isEmpty() ? QStringLiteral("Could not connect to %1").arg(settings.Host) : reason);
+            outcome.RefusedCertificate = ftp.RefusedFingerprint();
+            return outcome;
         }
         return e.Listing();
     });

@@ -36,6 +36,10 @@ struct FtpConnectSettings
     int TimeoutMs = 30000;
     // Passive data connections (EPSV, then PASV) instead of active ones (PORT).
     bool Passive = false;
+    // Refuse to log in when the server offers no TLS (it is used whenever offered).
+    bool RequireTls = true;
+    // SHA-256 fingerprints of certificates the user accepted for Host.
+    QStringList AcceptedFingerprints;
 };
 
 // How one request ended, with what it found.
@@ -52,6 +56,9 @@ struct FtpOutcome
     QList<FtpListEntry> Entries;
     // What Collect found, to be handed to Download or DeleteTree.
     std::shared_ptr<const TFtpFileCollector> Collected;
+    // After a failed Connect: the fingerprint of the server's certificate that failed the
+    // check, for asking the user whether to accept it (empty for other failures).
+    QString RefusedCertificate;
 };
 
 // The FTP core on its own thread, for the panel, the site upload and the CLI.

@@ -92,10 +92,12 @@ QStringList PyFtpServer::Commands() const
     return QString::fromUtf8(ReadFile(m_dir.path(QStringLiteral("commands.txt")))).split(u'\n', Qt::SkipEmptyParts);
 }
 
-ProFtpServer::ProFtpServer(const QString &digests)
+ProFtpServer::ProFtpServer(const QString &digests, bool tls)
 {
-    Start(QStringLiteral("proftpd_server.py"),
-          QStringList{"--dir", m_dir.path(), "--root", Root(), "--digests", digests});
+    QStringList args{"--dir", m_dir.path(), "--root", Root(), "--digests", digests};
+    if (tls)
+        args << "--tls";
+    Start(QStringLiteral("proftpd_server.py"), args);
 }
 
 VsFtpServer::VsFtpServer(bool utf8, bool activeMode)

@@ -46,11 +46,14 @@ public:
 };
 
 // ProFTPD in the foreground with a generated configuration and mod_digest, offering the
-// given digest algorithms ("md5 crc32"; all when empty).
+// given digest algorithms ("md5 crc32"; all when empty); with tls also explicit TLS
+// (mod_tls, which requires data connections to resume the control connection's session)
+// with a self-signed certificate made for the run.
 class ProFtpServer : public FtpServerProcess
 {
 public:
-    explicit ProFtpServer(const QString &digests = {});
+    explicit ProFtpServer(const QString &digests = {}, bool tls = false);
+    QString CertificatePath() const { return m_dir.path(QStringLiteral("cert.pem")); }
 };
 
 // vsftpd (unpacked from its Debian package into the build folder) in the foreground with

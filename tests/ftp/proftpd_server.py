@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Starts ProFTPD in the foreground for the FTP tests: a generated configuration in --dir,
-one user whose home is --root, mod_digest loaded. Prints the chosen port on 127.0.0.1 as
+one user whose home is --root, mod_digest loaded, and with --tls mod_tls with a
+self-signed certificate made with openssl (cert.pem in --dir). Prints the chosen port on 127.0.0.1 as
 its first line of output, then becomes the server process itself."""
 import argparse
 import warnings
@@ -10,6 +11,7 @@ import grp
 import os
 import pwd
 import socket
+import subprocess
 
 p = argparse.ArgumentParser()
 p.add_argument("--dir", required=True)
@@ -18,6 +20,7 @@ p.add_argument("--user", default="tester")
 p.add_argument("--password", default="secret")
 p.add_argument("--no-digest", action="store_true", help="leave mod_digest out (no hash commands)")
 p.add_argument("--digests", default="", help="mod_digest's DigestAlgorithms, e.g. 'md5 crc32'; all when empty")
+p.add_argument("--tls", action="store_true", help="offer explicit TLS with a fresh self-signed certificate")
 args = p.parse_args()
 
 with socket.socket() as s:
@@ -68,6 +71,23 @@ ModulePath /usr/lib/proftpd
 <IfModule mod_digest.c>
   DigestEngine on
   {"DigestAlgorithms " + args.digests if args.digests else ""}
+</IfModule>
+"""
+if args.tls:
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                    "-subj", "/CN=localhost", "-keyout", os.path.join(d, "key.pem"),
+                    "-out", os.path.join(d, "cert.pem")],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.chmod(os.path.join(d, "key.pem"), 0o600)
+    conf += f"""
+LoadModule mod_tls.c
+<IfModule mod_tls.c>
+  TLSEngine on
+  TLSProtocol TLSv1.2 TLSv1.3
+  TLSRSACertificateFile {d}/cert.pem
+  TLSRSACertificateKeyFile {d}/key.pem
+  TLSVerifyClient off
+  TLSLog {d}/tls.log
 </IfModule>
 """
 conf_path = os.path.join(d, "proftpd.conf")

@@ -40,6 +40,7 @@ protected:
         settings.Username = FtpServerProcess::User();
         settings.Password = FtpServerProcess::Password();
         settings.TimeoutMs = 5000;
+        settings.RequireTls = false;
         const FtpOutcome connected = Wait(Worker->Connect(settings));
         ASSERT_EQ(connected.Result, FtpOutcome::Done) << connected.Message.toStdString();
     }
@@ -143,6 +144,7 @@ TEST_F(WorkerTest, AFailedConnectSaysWhy)
     settings.Port = Server->Port();
     settings.Username = FtpServerProcess::User();
     settings.Password = "wrong";
+    settings.RequireTls = false;
     const FtpOutcome outcome = Wait(Worker->Connect(settings));
     EXPECT_EQ(outcome.Result, FtpOutcome::Failed);
     EXPECT_TRUE(outcome.Message.contains("Authentication failed")) << outcome.Message.toStdString();
