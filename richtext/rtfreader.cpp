@@ -36,7 +36,7 @@ Qt::Alignment alignmentOf(quint8 alignment)
 }
 
 // Fills a document from the converter's document tree, one block per paragraph and one
-// fragment per run.
+// fragment per stretch of equally formatted text.
 class DocumentBuilder
 {
 public:
