@@ -136,7 +136,8 @@ void ApplyFont(QTextCursor &cursor, const QFont &font)
 {
     QTextCharFormat change;
     change.setFontFamilies(QStringList{font.family()});
-    change.setFontPointSize(font.pointSizeF());
+    // Whole points, as the build converts sizes: what the editor shows is what the site shows.
+    change.setFontPointSize(qMax(1, qRound(font.pointSizeF())));
     setFontStyle(change, TFontStyle::Bold, font.bold());
     change.setFontItalic(font.italic());
     change.setFontUnderline(font.underline());

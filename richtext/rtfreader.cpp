@@ -36,7 +36,7 @@ Qt::Alignment alignmentOf(quint8 alignment)
 }
 
 // Fills a document from the converter's document tree, one block per paragraph and one
-// fragment per run.
+// fragment per stretch of equally formatted text.
 class DocumentBuilder
 {
 public:
@@ -60,14 +60,15 @@ public:
         m_cursor.endEditBlock();
     }
 
-    void addParagraph(const TParagraphNode &paragraph, bool first)
+    void addParagraph(const TParagraphNode &paragraph)
     {
         QTextBlockFormat format;
         format.setAlignment(alignmentOf(paragraph.Properties().Alignment));
-        if (first)
-            m_firstFormat = format; // set last, so that the document sees a text inserted whole
-        else
+        if (m_started)
             m_cursor.insertBlock(format);
+        else
+            m_firstFormat = format; // set last, so that the document sees a text inserted whole
+        m_started = true;
         if (!paragraph.Properties().ListItem)
             m_list = nullptr;
         else if (m_list)
@@ -148,6 +149,7 @@ private:
     const QString m_lineBreakText;
     QTextList *m_list = nullptr;
     QTextBlockFormat m_firstFormat;
+    bool m_started = false;
     QHash<QByteArray, QTextCharFormat> m_formats;
 };
 
@@ -164,16 +166,22 @@ void readRtf(QTextDocument &document, const QByteArray &rtf)
     options.OptionsOptimize().DefaultFontSize = qRound(document.defaultFont().pointSizeF());
     options.OptionsOptimize().DefaultFontColor.clear();
     converter::TVkWriter builder(options);
+    converter::TSimpleDomDocument &tree = builder.Document();
+    DocumentBuilder target(document, options.LineBreakText());
+    // Paragraphs move into the document as the reader completes them, and leave the tree.
+    const auto take = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            target.addParagraph(tree.Paragraph(i));
+        tree.RemoveFirstChildren(count);
+    };
+    builder.SetParagraphSink([&] { take(tree.ChildCount() - 1); });
+    target.begin();
     try {
         converter::TVkReader(options, builder).Parse(rtf);
     } catch (...) {
         // A damaged text shows what could be read, so that the user can still mend it.
     }
-    const converter::TSimpleDomDocument &tree = builder.Document();
-    DocumentBuilder target(document, options.LineBreakText());
-    target.begin();
-    for (int i = 0; i < tree.ChildCount(); ++i)
-        target.addParagraph(static_cast<const TParagraphNode &>(tree.Child(i)), i == 0);
+    take(tree.ChildCount());
     target.end();
 }
 

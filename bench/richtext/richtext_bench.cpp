@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -22,24 +23,38 @@ struct Timing
     double median = 0;
     double max = 0;
     double loadMedian = 0; // LoadText alone
+    double cpuMedian = 0;  // processor time of this thread, which other programs on the machine do not inflate
 };
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 // Milliseconds of loading the text and painting the editor, over `runs` runs.
 Timing time(app::TKvJclDbRichEdit &panel, const std::vector<QString> &texts, int runs)
 {
-    std::vector<double> ms, loadMs;
+    std::vector<double> ms, loadMs, cpuMs;
     QElapsedTimer timer;
     for (int r = 0; r < runs; ++r) {
         const QString &text = texts[size_t(r) % texts.size()];
+        const double cpuStart = threadCpuMs();
         timer.start();
         panel.RichEdit()->LoadText(text);
         loadMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         panel.grab(); // paints the editor as the screen would show it
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpuMs.push_back(threadCpuMs() - cpuStart);
     }
-    std::sort(ms.begin(), ms.end());
-    std::sort(loadMs.begin(), loadMs.end());
-    return {ms[ms.size() / 2], ms.back(), loadMs[loadMs.size() / 2]};
+    return {median(ms), *std::max_element(ms.begin(), ms.end()), median(loadMs), median(cpuMs)};
 }
 
 }
@@ -64,15 +79,15 @@ int main(int argc, char **argv)
     panel.resize(800, 600);
     panel.show();
     const Timing load = time(panel, {big}, 5);
-    std::printf("load %.2f MB: median %.1f ms (LoadText %.1f ms, the rest painting), max %.1f ms "
-                "(goal: under 200 ms)\n",
-                double(big.size()) / (1024 * 1024), load.median, load.loadMedian, load.max);
+    std::printf("load %.2f MB: median %.1f ms (LoadText %.1f ms, the rest painting), max %.1f ms, "
+                "processor time %.1f ms (goal: under 200 ms)\n",
+                double(big.size()) / (1024 * 1024), load.median, load.loadMedian, load.max, load.cpuMedian);
 
     const std::vector<QString> items{bench::GeneratedRtf(1, 2048), bench::GeneratedRtf(2, 2048)};
     const Timing switching = time(panel, items, 200);
     std::printf("switch between two items of %lld and %lld bytes: median %.2f ms (LoadText %.2f ms), "
-                "max %.2f ms (goal: under 16 ms)\n",
+                "max %.2f ms, processor time %.2f ms (goal: under 16 ms)\n",
                 qlonglong(items[0].size()), qlonglong(items[1].size()), switching.median, switching.loadMedian,
-                switching.max);
+                switching.max, switching.cpuMedian);
     return 0;
 }

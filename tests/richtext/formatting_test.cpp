@@ -138,7 +138,7 @@ TEST(Formatting, HyperlinkIsPureBlueAndUnderlinedAndFontAppliesAsChosen)
     EXPECT_TRUE(HasFontStyle(s.formatAt(3), TFontStyle::Bold));
 
     QFont chosen(QStringLiteral("No Such Family Here"));
-    chosen.setPointSize(15);
+    chosen.setPointSizeF(14.5);
     chosen.setItalic(true);
     ApplyFont(hello, chosen);
     const QFont font = SelectionFont(hello);
