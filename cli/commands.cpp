@@ -6,6 +6,9 @@ int initDb(const QStringList &args);
 int check(const QStringList &args);
 int build(const QStringList &args);
 int convertRtf(const QStringList &args);
+int upload(const QStringList &args);
+int sync(const QStringList &args);
+int publish(const QStringList &args);
 
 const QList<CommandInfo> &commands()
 {
@@ -15,6 +18,17 @@ const QList<CommandInfo> &commands()
         {"build", "build [--database PATH] [--project NAME|ID] [--output DIR]   build a project's site", build},
         {"convert", "convert [--doctype NAME] [--fragment] [--plain] [FILE]   convert RTF to HTML on standard output",
          convertRtf},
+        {"upload",
+         "upload [--database PATH] [--project NAME|ID] [--server HOST[:PORT]] [--user NAME] [--password-file FILE] "
+         "[--folder DIR] [--passive] [--all] [--dry-run]   upload the files changed since the last upload",
+         upload},
+        {"sync",
+         "sync [upload's options] [--delete] [--max-deletes N] [--size-only] [--dry-run]   "
+         "make the remote folder match the output folder",
+         sync},
+        {"publish",
+         "publish [upload's options] [--sync [--delete] [--max-deletes N] [--size-only]]   build, then upload or sync",
+         publish},
     };
     return list;
 }

@@ -100,6 +100,18 @@ TSyncPlan PlanSync(const QList<TUploadFile> &local, const TRemoteTree &remote, b
     return plan;
 }
 
+std::function<bool(const TUploadFile &)> HashComparison(TUploadLink &link, const QString &outputFolder)
+{
+    const QString command = link.HashCommand();
+    if (command.isEmpty())
+        return {};
+    const QString root = QDir(outputFolder).absolutePath() + u'/';
+    return [&link, command, root](const TUploadFile &file) {
+        const QString local = LocalFileHash(command, root + file.Path);
+        return !local.isEmpty() && local == link.RemoteHash(link.RemotePath(file.Path), file.Size);
+    };
+}
+
 TSiteTransfer::TSiteTransfer(TUploadLink &link, const QString &outputFolder)
     : m_link(link), m_outputFolder(QDir(outputFolder).absolutePath())
 {
@@ -155,23 +167,27 @@ void TSiteTransfer::sendOne(const TUploadFile &file, TTransferReport &report)
         if (OnProgress)
             OnProgress(m_progress);
     };
+    report.Partial = partial;
     m_link.Put(local, partial);
     m_progress.BytesDone = before + file.Size;
     const bool checked = Verify && !m_link.HashCommand().isEmpty();
     if (checked && !verified(local, partial, file.Size)) {
         m_link.Delete(partial);
+        report.Partial.clear();
         report.Mismatched << file.Path;
         log(QStringLiteral("verification FAILED, left unchanged on the server: %1").arg(file.Path));
         return;
     }
     try {
         m_link.Rename(partial, target);
+        report.Partial.clear();
     } catch (const FtpReplyError &e) {
         const QString warning = QStringLiteral("the server refused to rename over %1 (%2); stored it directly")
                                     .arg(file.Path, e.reply().JoinedText());
         report.Warnings << warning;
         log(QStringLiteral("warning: ") + warning);
         m_link.Delete(partial);
+        report.Partial.clear();
         m_link.Put(local, target);
         if (checked && !verified(local, target, file.Size)) {
             report.Mismatched << file.Path;

@@ -33,6 +33,7 @@ struct TTransferReport
     QStringList Mismatched; // files whose server hash differed: left as they were on the server
     QStringList Warnings;
     QString Error;          // the failure that ended the run
+    QString Partial;        // the temporary file a broken or cancelled transfer left, if any
     bool Cancelled = false;
 
     bool Succeeded() const { return Error.isEmpty() && !Cancelled && Mismatched.isEmpty(); }
@@ -63,6 +64,10 @@ struct TSyncPlan
 // size decides.
 TSyncPlan PlanSync(const QList<TUploadFile> &local, const TRemoteTree &remote, bool prune,
                    const std::function<bool(const TUploadFile &)> &sameContent = {});
+
+// Compares a file of the output folder with the server's hash of its remote copy; empty when
+// the server offers no hash command.
+std::function<bool(const TUploadFile &)> HashComparison(TUploadLink &link, const QString &outputFolder);
 
 // The temporary name an upload goes to before it is renamed over its target.
 QString PartialName(const QString &remotePath);
