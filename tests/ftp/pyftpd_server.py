@@ -38,6 +38,7 @@ def parse_args():
     p.add_argument("--die-after", default="", help="file name whose transfer ends the server after its first chunk")
     p.add_argument("--die-at-login", action="store_true")
     p.add_argument("--silent", action="store_true", help="accept connections and never answer")
+    p.add_argument("--no-rename-over", action="store_true", help="refuse RNTO onto an existing file")
     p.add_argument("--fake-listing", nargs=2, metavar=("DIR", "FILE"),
                    help="answer MLSD and LIST in directory DIR with the bytes of FILE")
     return p.parse_args()
@@ -144,6 +145,13 @@ class TestHandler(FTPHandler):
 
     def ftp_XCRC(self, line):
         self._hash("XCRC", line)
+
+    def ftp_RNTO(self, path):
+        if ARGS.no_rename_over and os.path.exists(path):
+            self._rnfr = None
+            self.respond("550 Will not overwrite an existing file.")
+            return
+        return super().ftp_RNTO(path)
 
     def _fake(self, cmd):
         if ARGS.fake_listing and self.fs.cwd == ARGS.fake_listing[0]:

@@ -367,6 +367,22 @@ TEST_F(SiteTransferTest, AVerificationMismatchLeavesTheServerFileAndFailsTheRun)
     ExpectMirrored(server);
 }
 
+TEST_F(SiteTransferTest, AServerRefusingTheRenameGetsTheFileDirectlyWithAWarning)
+{
+    PyFtpServer server({"--no-rename-over", "--hash", "XCRC"});
+    WriteFile(server.RootPath("site/index.html"), "the old page");
+    Connect(server);
+    TSiteTransfer transfer(Link, Out.path());
+    TTransferReport report;
+    transfer.Send(Files, report);
+    EXPECT_TRUE(report.Succeeded()) << report.Error.toStdString();
+    EXPECT_EQ(report.Verified, 4);
+    ASSERT_EQ(report.Warnings.size(), 1);
+    EXPECT_TRUE(report.Warnings[0].startsWith("the server refused to rename over index.html (Will not overwrite"))
+        << report.Warnings[0].toStdString();
+    ExpectMirrored(server);
+}
+
 TEST_F(SiteTransferTest, ARemoteFolderThatCannotBeEnteredIsAnError)
 {
     PyFtpServer server;
