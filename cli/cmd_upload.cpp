@@ -213,11 +213,13 @@ QString summary(const TTransferReport &report, Mode mode, bool pruned)
 // Records the upload time; the time is the scan's start, so nothing changed since is missed.
 void recordUpload(db::TDataMod &dm, const QDateTime &stamp)
 {
-    auto query = dm.NewQuery(QStringLiteral("UPDATE CMS_PROJECT SET FTP_LAST_UPLOAD = :STAMP WHERE PROJECT_ID = :ID"));
+    db::FbTransaction write(dm.IBDBCorvanta);
+    auto query = dm.NewQuery(QStringLiteral("UPDATE CMS_PROJECT SET FTP_LAST_UPLOAD = :STAMP WHERE PROJECT_ID = :ID"),
+                             write);
     query->setParam(QStringLiteral("STAMP"), QDateTime(stamp.date(), stamp.time()));
     query->setParam(QStringLiteral("ID"), dm.CurrentProjectId());
     query->execute();
-    dm.IBTransaction1.commitRetaining();
+    write.commit();
 }
 
 // A cancelled or broken transfer may leave its temporary file; a fresh connection removes it.

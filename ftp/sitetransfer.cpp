@@ -107,6 +107,8 @@ std::function<bool(const TUploadFile &)> HashComparison(TUploadLink &link, const
         return {};
     const QString root = QDir(outputFolder).absolutePath() + u'/';
     return [&link, command, root](const TUploadFile &file) {
+        if (file.Size == 0)
+            return true; // the sizes already agree
         const QString local = LocalFileHash(command, root + file.Path);
         return !local.isEmpty() && local == link.RemoteHash(link.RemotePath(file.Path), file.Size);
     };
@@ -204,6 +206,9 @@ void TSiteTransfer::sendOne(const TUploadFile &file, TTransferReport &report)
 
 bool TSiteTransfer::verified(const QString &localFile, const QString &remoteFile, qint64 size)
 {
+    // Every hash of nothing is known, and some servers refuse to hash an empty range.
+    if (size == 0)
+        return true;
     const QString localHash = LocalFileHash(m_link.HashCommand(), localFile);
     return !localHash.isEmpty() && localHash.compare(m_link.RemoteHash(remoteFile, size), Qt::CaseInsensitive) == 0;
 }

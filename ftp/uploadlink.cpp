@@ -2,6 +2,8 @@
 
 #include "ftp/driftwaysession.h"
 
+#include <limits>
+
 namespace corvanta::ftp {
 
 namespace {
@@ -144,14 +146,16 @@ QString TUploadLink::RemoteHash(const QString &remoteFile, qint64 size)
     const QString command = HashCommand();
     if (command.isEmpty())
         return {};
-    QString line = command + QStringLiteral(" \"") + remoteFile + u'"';
+    QByteArray line = command.toLatin1() + " \"" + m_ftp.EncodePath(remoteFile) + '"';
     // Offsets go out only to a server that announces the range form.
     if (hasFeatureLine(m_ftp, command + QStringLiteral(" filename;start;end")))
-        line += QStringLiteral(" 0 %1").arg(size - 1);
-    const FtpReply reply = m_ftp.SendCmd(line);
-    if (reply.Code != 250 || reply.Text.isEmpty())
+        line += " 0 " + QByteArray::number(size - 1);
+    // The server reads the whole file first: allow it a second per 10 MB on top.
+    const int limit = int(qMin<qint64>(m_ftp.Timeout + size / 10000, std::numeric_limits<int>::max()));
+    const std::optional<FtpReply> reply = m_ftp.SendSlowCmd(line, limit);
+    if (!reply || reply->Code != 250 || reply->Text.isEmpty())
         return {};
-    const QString text = reply.Text.last().trimmed();
+    const QString text = reply->Text.last().trimmed();
     return text.mid(text.indexOf(u' ') + 1).toLower();
 }
 

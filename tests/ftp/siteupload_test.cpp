@@ -324,6 +324,8 @@ TEST_F(SiteTransferTest, MirrorsFoldersAndVerifiesWithEachHash)
 
 TEST_F(SiteTransferTest, ProFtpdTakesTheSiteAndItsHashesAgree)
 {
+    WriteFile(Out.path("empty.txt"), "");
+    Files << TUploadFile{"empty.txt", 0, {}};
     ProFtpServer server;
     QDir(server.Root()).mkpath("site");
     Connect(server);
@@ -332,7 +334,7 @@ TEST_F(SiteTransferTest, ProFtpdTakesTheSiteAndItsHashesAgree)
     TTransferReport report;
     transfer.Send(Files, report);
     EXPECT_TRUE(report.Succeeded()) << report.Error.toStdString();
-    EXPECT_EQ(report.Verified, 4);
+    EXPECT_EQ(report.Verified, 5);
     ExpectMirrored(server);
 
     // A second time over existing files: renamed over them.
