@@ -397,6 +397,23 @@ TEST_F(SiteTransferTest, ARemoteFolderThatCannotBeEnteredIsAnError)
     EXPECT_FALSE(Link.Connected());
 }
 
+TEST_F(SiteTransferTest, SettingsThisClientCannotHonourAreRefusedBeforeAnythingIsSent)
+{
+    PyFtpServer server;
+    for (const bool tls : {false, true}) {
+        Settings = {};
+        Settings.Passive = !tls;
+        Settings.RequireTls = tls;
+        try {
+            Connect(server);
+            ADD_FAILURE() << "connected";
+        } catch (const FtpError &e) {
+            EXPECT_TRUE(e.message().startsWith(tls ? "TLS is required" : "Passive mode is not available")) << e.what();
+        }
+    }
+    EXPECT_TRUE(server.Commands().isEmpty());
+}
+
 TEST_F(SiteTransferTest, ADroppedConnectionLeavesTheCompleteFileInPlace)
 {
     const QByteArray big(3 << 20, 'b');
