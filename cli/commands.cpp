@@ -8,6 +8,9 @@ int build(const QStringList &args);
 int convertRtf(const QStringList &args);
 int backup(const QStringList &args);
 int restore(const QStringList &args);
+int upload(const QStringList &args);
+int sync(const QStringList &args);
+int publish(const QStringList &args);
 
 const QList<CommandInfo> &commands()
 {
@@ -20,6 +23,17 @@ const QList<CommandInfo> &commands()
         {"backup", "backup [--database PATH]   save a backup of the database in the backup folder; prints the backup file",
          backup},
         {"restore", "restore FILE.fbk   restore a backup into a new database file beside it; prints that file", restore},
+        {"upload",
+         "upload [--database PATH] [--project NAME|ID] [--server HOST[:PORT]] [--user NAME] [--password-file FILE] "
+         "[--folder DIR] [--passive] [--all] [--dry-run]   upload the files changed since the last upload",
+         upload},
+        {"sync",
+         "sync [upload's options] [--delete] [--max-deletes N] [--size-only] [--dry-run]   "
+         "make the remote folder match the output folder",
+         sync},
+        {"publish",
+         "publish [upload's options] [--sync [--delete] [--max-deletes N] [--size-only]]   build, then upload or sync",
+         publish},
     };
     return list;
 }

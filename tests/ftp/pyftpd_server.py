@@ -40,6 +40,7 @@ def parse_args():
     p.add_argument("--silent", action="store_true", help="accept connections and never answer")
     p.add_argument("--pasv-address", default="", help="address announced by PASV (EPSV is then refused)")
     p.add_argument("--throttle", type=int, default=0, help="bytes per second of every data connection")
+    p.add_argument("--no-rename-over", action="store_true", help="refuse RNTO onto an existing file")
     p.add_argument("--slow-hash", nargs=2, metavar=("FILE", "SECONDS"),
                    help="the hash of file name FILE takes SECONDS (the whole server waits)")
     p.add_argument("--truncate", default="", help="file name whose download sends half its bytes, then 226")
@@ -187,6 +188,13 @@ class TestHandler(FTPHandler):
 
     def ftp_XCRC(self, line):
         self._hash("XCRC", line)
+
+    def ftp_RNTO(self, path):
+        if ARGS.no_rename_over and os.path.exists(path):
+            self._rnfr = None
+            self.respond("550 Will not overwrite an existing file.")
+            return
+        return super().ftp_RNTO(path)
 
     def _fake(self, cmd):
         if ARGS.endless_listing and self.fs.cwd == ARGS.endless_listing:
