@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace corvanta::converter {
@@ -24,6 +26,7 @@ struct TCharacterProperties
     int FontSize = 0;
     int Charset = 0;
     quint8 VerticalAlign = 0;
+    bool operator==(const TCharacterProperties &) const = default;
 };
 
 struct TParagraphProperties
@@ -35,6 +38,7 @@ struct TParagraphProperties
     int LeftIndent = 0;
     int RightIndent = 0;
     int FirstIndent = 0;
+    bool operator==(const TParagraphProperties &) const = default;
 };
 
 // A node of the document tree; owns its children.
@@ -55,6 +59,7 @@ public:
     TSimpleDomNode *PreviousSibling() const;
     TSimpleDomNode *NextSibling() const;
     void RemoveChild(const TSimpleDomNode *child);
+    void RemoveFirstChildren(int count);
     TSimpleDomNode *Parent() const { return m_parent; }
 
 private:
@@ -122,6 +127,8 @@ public:
     int CodePage() const { return m_codePage; }
     // Appends to out the text that byte b completes (nothing while a character is incomplete).
     void Feed(uchar b, QString &out);
+    // Whether a lead byte waits for its second byte.
+    bool Pending() const { return m_doubleByte && m_pendingCount != 2; }
 
     static int CodePageOfCharset(int charset);
     // Decodes bytes in a code page (0: Windows-1252); "?" when nothing comes out.
@@ -147,6 +154,8 @@ public:
     explicit TVkWriter(const IVkWriterOptions &options);
 
     TCharacterProperties GetCharacterProperties() const { return m_character; }
+    const TCharacterProperties &CharacterProperties() const { return m_character; }
+    const TParagraphProperties &ParagraphProperties() const { return m_paragraph; }
     void SetCharacterProperties(const TCharacterProperties &p);
     TParagraphProperties GetParagraphProperties() const { return m_paragraph; }
     void SetParagraphProperties(const TParagraphProperties &p);
@@ -185,6 +194,12 @@ public:
     void SetCharacterDirection(quint8 direction);
     void SetParagraphDirection(quint8 direction);
     void WriteChar(uchar b);
+    // Called whenever many paragraphs are complete, to write and remove them.
+    void SetParagraphSink(std::function<void()> sink) { m_paragraphSink = std::move(sink); }
+    // The same as WriteChar for each byte.
+    void WriteBytes(std::string_view bytes);
+    // Text that is already Unicode (\u, special characters); dropped while hidden like bytes.
+    void WriteText(QChar c);
     void ResetParagraphProperties();
 
 private:
@@ -202,6 +217,7 @@ private:
     std::unique_ptr<TSimpleDomDocument> m_document;
     bool m_numberingFlag = false;
     bool m_hidden = false;
+    std::function<void()> m_paragraphSink;
 };
 
 }

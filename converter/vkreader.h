@@ -1,11 +1,13 @@
 #pragma once
 
 #include "converter/vkbase.h"
+#include "converter/rtftokenizer.h"
 #include "converter/vkdom.h"
 
 #include <QByteArray>
 #include <QHash>
 
+#include <string_view>
 #include <vector>
 
 namespace corvanta::converter {
@@ -34,7 +36,9 @@ public:
 
 enum TDestination {
     rdsSkip, rdsFontTable, rdsFileTable, rdsColorTable, rdsStyleSheet, rdsRevisionTable, rdsListTable,
-    rdsTemplate, rdsText, rdsBookmarkStart, rdsInfo, rdsUpr, rdsParagraphNumbering, rdsPicture
+    rdsTemplate, rdsText, rdsBookmarkStart, rdsInfo, rdsUpr, rdsParagraphNumbering, rdsPicture,
+    // A field in the text: its instruction is skipped like rdsSkip, its result becomes text.
+    rdsField, rdsFieldResult
 };
 
 enum TReaderState { rsNormal, rsBinary, rsHex };
@@ -45,14 +49,24 @@ struct TFontDescriptor
     int Charset = 0;
 };
 
-struct TReaderProperties
+// The formatting that a group restores when it closes. Nested groups that open with the same
+// formatting share one, so that a level of nesting costs a few bytes.
+struct TFormattingSnapshot
 {
     TCharacterProperties Character;
     TParagraphProperties Paragraph;
+};
+
+struct TReaderProperties
+{
+    // Index of the group's TFormattingSnapshot.
+    quint32 Snapshot = 0;
     TReaderState State = rsNormal;
     TDestination Destination = rdsText;
     // Hidden text ends with its group like every other character property.
     bool Hidden = false;
+    // Word writes {\uc2\u12354\'82\'a0}: the count of fallback bytes ends with the group too.
+    int UnicodeSkipCount = 1;
 };
 
 // Language code of a Windows language identifier, empty when unknown.
@@ -66,11 +80,14 @@ public:
     void Parse(const QByteArray &rtf);
 
 private:
-    void ReadChar();
+    void ReportProgressUpTo(size_t position);
     void ReportProgress();
-    void ParseControlWord();
-    void Dispatch(const QByteArray &keyword, bool hasParameter, qint64 parameter);
+    void Dispatch(std::string_view keyword, bool hasParameter, qint64 parameter);
+    void HandleTextToken(std::string_view text, size_t position);
+    void HandleText(std::string_view text);
+    void HandleBytes(std::string_view bytes);
     void HandleChar(uchar c);
+    void HandleCodePoint(char16_t c);
     void ChangeDestination(TDestination d);
     void DoSpecial(int action);
     void DoProperty(int action, qint64 v);
@@ -88,11 +105,8 @@ private:
 
     TVkBase &m_options;
     TVkWriter &m_builder;
-    QByteArray m_input;
-    qsizetype m_position = -1;
-    uchar m_char = 0;
     qsizetype m_progressStep = 0;
-    qsizetype m_progressCounter = 0;
+    size_t m_nextReport = 0;
     int m_percent = 0;
 
     int m_depth = 0;
@@ -102,6 +116,7 @@ private:
     qint64 m_lastMagnitude = 0;
     TDestination m_destination = rdsText;
     std::vector<TReaderProperties> m_stack;
+    std::vector<TFormattingSnapshot> m_snapshots;
     std::vector<std::pair<qint64, TFontDescriptor>> m_fonts;
     QHash<qint64, qsizetype> m_fontIndex;
     QByteArrayList m_colors;

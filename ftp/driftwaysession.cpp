@@ -2,7 +2,6 @@
 
 #include "ftp/ftptext.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 #include <QTime>
 
@@ -34,7 +33,8 @@ QString remainingText(double days)
 TDriftwaySession::TDriftwaySession(QObject *owner)
     : m_owner(owner ? owner : this),
       m_logger(m_owner),
-      m_session(std::make_shared<TFtpConnection>(&m_ftp, &m_logger)),
+      m_connection(std::make_shared<TFtpConnection>(&m_ftp, &m_logger)),
+      m_session(m_connection),
       m_fileProgress(std::make_shared<TProgressIndicator>()),
       m_filesProgress(std::make_shared<TProgressIndicator>()),
       m_uploader(std::make_shared<TFtpFileUploader>()),
@@ -48,12 +48,9 @@ TDriftwaySession::TDriftwaySession(QObject *owner)
         t->SetFileProgress(m_fileProgress);
         t->SetFilesProgress(m_filesProgress);
     }
-    m_ftp.OnWorkBegin = [this](FtpWorkMode mode, qint64 count) { workBegin(mode, count); };
+    m_ftp.OnWorkBegin = [this](FtpWorkMode, qint64 size) { workBegin(size); };
     m_ftp.OnWork = [this](FtpWorkMode, qint64 count) { work(count); };
-    m_ftp.OnWorkEnd = [this](FtpWorkMode) {
-        m_fileProgress->SetPosition(m_fileProgress->GetMaximum());
-        QCoreApplication::processEvents();
-    };
+    m_ftp.OnWorkEnd = [this](FtpWorkMode) { m_fileProgress->SetPosition(m_fileProgress->GetMaximum()); };
     m_ftp.OnWarning = [this](const QString &text) { m_logger.Warn(text); };
 }
 
@@ -144,10 +141,10 @@ void TDriftwaySession::ShowError(const QString &text)
         Dialogs->ShowErrorBox(text);
 }
 
-void TDriftwaySession::workBegin(FtpWorkMode mode, qint64 count)
+void TDriftwaySession::workBegin(qint64 size)
 {
-    if (mode == FtpWorkMode::Write)
-        m_fileProgress->SetMaximum(count);
+    // An unknown size (-1) leaves no total to count against: no percentage.
+    m_fileProgress->SetMaximum(qMax<qint64>(size, 0));
     m_fileProgress->Start();
     progressLine(0);
 }

@@ -70,19 +70,21 @@ void TFtpFileCollector::Collect(const QString &dirNames, const QString &fileName
     const QString cur = m_ftp->CurrentDir();
     m_directories.clear();
     m_files.clear();
+    m_sizes.clear();
     for (const QString &name : lines(fileNames))
         if (IsSafeEntryName(name))
             m_files << joinRemote(cur, name);
-    QStringList queue;
+    QStringList chosen;
     for (const QString &name : lines(dirNames))
-        if (IsSafeEntryName(name) && !queue.contains(joinRemote(cur, name)))
-            queue << joinRemote(cur, name);
-    if (queue.isEmpty())
+        if (IsSafeEntryName(name) && !chosen.contains(joinRemote(cur, name)))
+            chosen << joinRemote(cur, name);
+    if (chosen.isEmpty())
         return;
     try {
-        walk(cur, queue);
+        walk(cur, chosen);
     } catch (...) {
         // The caller's next command must not run in some folder deep in the tree.
+        const FtpClient::CancelShield shield(*m_ftp);
         try {
             m_ftp->ChangeDir(cur);
         } catch (const FtpError &) {
@@ -92,51 +94,98 @@ void TFtpFileCollector::Collect(const QString &dirNames, const QString &fileName
     m_ftp->ChangeDir(cur);
 }
 
-void TFtpFileCollector::walk(const QString &start, QStringList queue)
+qint64 TFtpFileCollector::GetListedSize(const QString &remotePath) const
 {
-    m_directories = queue;
-    QSet<QString> known(queue.begin(), queue.end());
+    return m_sizes.value(remotePath, -1);
+}
+
+void TFtpFileCollector::addFile(const QString &path, qint64 listedSize)
+{
+    m_files << path;
+    m_sizes.insert(path, listedSize);
+    m_totalSize += listedSize > 0 ? (listedSize + 1023) / 1024 : 0;
+}
+
+// Breadth-first over the chosen folders. An entry listed as a link may be a folder (many
+// servers list a link to a folder as a plain link): it is entered, and taken as a file
+// when that fails. A link is not followed when it leads to a folder already walked
+// (same "unique" fact or same path) or to a folder that holds it or the start, which
+// would never end.
+void TFtpFileCollector::walk(const QString &start, const QStringList &chosen)
+{
+    struct Pending
+    {
+        QString Path;
+        qint64 Size; // of a link, for when it turns out to be a file
+        bool Link;
+    };
+    QList<Pending> queue;
+    for (const QString &path : chosen)
+        queue << Pending{path, -1, false};
+    m_directories = chosen;
+    QSet<QString> known(chosen.begin(), chosen.end());
     QSet<QString> visited;
-    // The identities of the chosen folders, so that a link back to one of them is seen.
     QSet<QString> uniques;
     m_ftp->List();
+    uniques.insert(m_ftp->ListedDirUnique());
     for (const FtpListEntry &entry : m_ftp->ListResult())
         if (!entry.Unique.isEmpty() && known.contains(joinRemote(start, entry.Name)))
             uniques.insert(entry.Unique);
     for (qsizetype head = 0; head < queue.size(); ++head) {
-        m_ftp->ChangeDir(queue[head]);
+        const Pending item = queue[head];
+        try {
+            m_ftp->ChangeDir(item.Path);
+        } catch (const FtpReplyError &) {
+            if (!item.Link)
+                throw;
+            addFile(item.Path, -1); // a link's listed size is that of the link itself
+            continue;
+        }
         m_ftp->List();
         const QString here = m_ftp->CurrentDir();
+        const QString unique = m_ftp->ListedDirUnique();
         const QList<FtpListEntry> entries = m_ftp->ListResult();
         m_ftp->ChangeDirUp();
         // A folder reached a second time (through a link) is not listed again.
         if (visited.contains(here))
             continue;
+        if (item.Link) {
+            const QString parent = item.Path.section(u'/', 0, -2);
+            if ((!unique.isEmpty() && uniques.contains(unique)) || isSameOrBelow(start, here)
+                || isSameOrBelow(parent.isEmpty() ? QStringLiteral("/") : parent, here))
+                continue;
+            m_directories << item.Path;
+        }
         visited.insert(here);
+        uniques.insert(unique);
+        const QString base = item.Link ? item.Path : here;
+        QList<Pending> links;
         for (const FtpListEntry &entry : entries) {
             if (!IsSafeEntryName(entry.Name))
                 continue;
-            const TExtraFileData data = TExtraFileData::FromEntry(entry);
-            const QString path = joinRemote(here, entry.Name);
-            if (!data.IsRealDirectory()) {
-                m_files << path;
-                m_totalSize += data.SizeKB();
+            const QString path = joinRemote(base, entry.Name);
+            if (!entry.IsDirectory() && !entry.IsLink()) {
+                addFile(path, entry.Size);
                 continue;
             }
-            if (!entry.Unique.isEmpty() && uniques.contains(entry.Unique))
+            if (known.contains(path) || (!entry.Unique.isEmpty() && uniques.contains(entry.Unique)))
                 continue;
-            if (!entry.Unique.isEmpty())
-                uniques.insert(entry.Unique);
             if (entry.IsLink() && !entry.LinkTarget.isEmpty()
                 && (isSameOrBelow(here, linkTarget(here, entry.LinkTarget))
                     || isSameOrBelow(start, linkTarget(here, entry.LinkTarget))))
                 continue;
-            if (known.contains(path))
-                continue;
             known.insert(path);
-            queue << path;
+            if (entry.IsLink()) {
+                links << Pending{path, entry.Size, true};
+                continue;
+            }
+            if (!entry.Unique.isEmpty())
+                uniques.insert(entry.Unique);
+            queue << Pending{path, -1, false};
             m_directories << path;
         }
+        // Real folders first, so that a link to a sibling does not take its place.
+        queue << links;
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -155,7 +204,13 @@ void TFtpFileTransporter::SetFilesPosition(qint64 position) const
         m_filesProgress->SetPosition(position);
 }
 
-void TFtpFileUploader::Upload(const QString &names)
+bool TFtpFileTransporter::Cancelled() const
+{
+    const FtpClient *ftp = m_connection ? m_connection->GetFtp() : nullptr;
+    return ftp && ftp->Cancelled();
+}
+
+bool TFtpFileUploader::Upload(const QString &names)
 {
     m_localFiles.clear();
     m_remoteDirs.clear();
@@ -172,7 +227,7 @@ void TFtpFileUploader::Upload(const QString &names)
         }
     }
     createFolders();
-    putFiles();
+    return putFiles();
 }
 
 void TFtpFileUploader::addFolder(const QString &folder, const QString &remote)
@@ -198,27 +253,36 @@ void TFtpFileUploader::createFolders()
     Log("Create %s directories", {QString::number(m_remoteDirs.size())});
     // Each failure is reported and the next folder still tried: a top folder that already
     // exists must not keep its new sub-folders from being created.
-    for (const QString &dir : m_remoteDirs)
+    for (const QString &dir : m_remoteDirs) {
+        if (Cancelled())
+            return;
         if (!m_connection->MakeDir(dir))
             Log("Failed to create directory \"%s\"", {dir});
+    }
 }
 
-void TFtpFileUploader::putFiles()
+bool TFtpFileUploader::putFiles()
 {
     if (m_filesProgress) {
         m_filesProgress->SetMaximum(m_localFiles.size());
         m_filesProgress->Start();
     }
     Log("Start upload of %0:s files", {QString::number(m_localFiles.size())});
-    for (qsizetype i = 0; i < m_localFiles.size(); ++i) {
+    bool ok = true;
+    for (qsizetype i = 0; i < m_localFiles.size() && ok; ++i) {
+        if (Cancelled())
+            return false;
         Log("Put %s", {m_remoteFiles[i]});
-        if (!m_connection->Put(m_localFiles[i], m_remoteFiles[i])) {
+        ok = m_connection->Put(m_localFiles[i], m_remoteFiles[i]);
+        if (!ok && Cancelled())
+            return false;
+        if (!ok)
             Log("Failed to put %s", {m_remoteFiles[i]});
-            break;
-        }
-        SetFilesPosition(i + 1);
+        else
+            SetFilesPosition(i + 1);
     }
     Log("Ready");
+    return ok;
 }
 
 QString TFtpFileDownloader::localPath(const QString &remotePath, const QString &remoteBase) const
@@ -236,10 +300,12 @@ QString TFtpFileDownloader::localPath(const QString &remotePath, const QString &
     return QDir::cleanPath(m_localDir + u'/' + rest);
 }
 
-void TFtpFileDownloader::Run(const IFtpFileCollector &collector)
+bool TFtpFileDownloader::Run(const IFtpFileCollector &collector)
 {
     const QString base = m_connection->GetCurrentDir();
     for (const QString &remote : collector.GetRemoteDirs()) {
+        if (Cancelled())
+            return false;
         const QString local = localPath(remote, base);
         if (local.isEmpty()) {
             Log("Skipping \"%s\" (not a safe local path)", {remote}, logWarn);
@@ -256,27 +322,38 @@ void TFtpFileDownloader::Run(const IFtpFileCollector &collector)
         m_filesProgress->SetMaximum(files.size());
         m_filesProgress->Start();
     }
+    bool ok = true;
     for (qsizetype i = 0; i < files.size(); ++i) {
+        if (Cancelled())
+            return false;
         const QString local = localPath(files[i], base);
         if (local.isEmpty()) {
             Log("Skipping \"%s\" (not a safe local path)", {files[i]}, logWarn);
+            ok = false;
             continue;
         }
-        if (!m_connection->Get(files[i], local)) {
-            Log("Failed to get %s", {files[i]});
-            return;
+        if (!m_connection->Get(files[i], local, collector.GetListedSize(files[i]))) {
+            if (!Cancelled())
+                Log("Failed to get %s", {files[i]});
+            return false;
         }
         SetFilesPosition(i + 1);
     }
     Log("Ready");
+    return ok;
 }
 
-void TFtpFileDeleter::Run(const IFtpFileCollector &collector)
+bool TFtpFileDeleter::Run(const IFtpFileCollector &collector)
 {
+    bool ok = true;
     for (const QString &file : collector.GetRemoteFiles()) {
+        if (Cancelled())
+            return false;
         Log("Delete %s", {file}, logDebug);
-        if (!m_connection->Delete(file))
+        if (!m_connection->Delete(file)) {
             Log("\"%s\" not deleted", {file});
+            ok = false;
+        }
     }
     QThread::msleep(PauseMs);
     QStringList dirs = collector.GetRemoteDirs();
@@ -284,13 +361,16 @@ void TFtpFileDeleter::Run(const IFtpFileCollector &collector)
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(dirs.begin(), dirs.end(), collator);
     for (qsizetype i = dirs.size() - 1; i >= 0; --i) {
+        if (Cancelled())
+            return false;
         Log("Delete %s", {dirs[i]}, logDebug);
         if (!m_connection->RemoveDir(dirs[i])) {
             Log("\"%s\" not deleted, aborted", {dirs[i]});
-            return;
+            return false;
         }
         QThread::msleep(PauseMs);
     }
+    return ok;
 }
 
 }

@@ -4,6 +4,7 @@
 #include "ftp/ftplisting.h"
 #include "ftp/ftptransferprogress.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,8 @@ public:
     virtual const QStringList &GetRemoteFiles() const = 0;
     // Both texts hold names of the current remote directory, one a line.
     virtual void Collect(const QString &dirNames, const QString &fileNames) = 0;
+    // The size a collected file was listed with; -1 when the listing gave none.
+    virtual qint64 GetListedSize(const QString &remotePath) const = 0;
 };
 
 using IFtpFileCollectorPtr = std::shared_ptr<IFtpFileCollector>;
@@ -62,14 +65,17 @@ public:
     const QStringList &GetRemoteDirs() const override { return m_directories; }
     const QStringList &GetRemoteFiles() const override { return m_files; }
     void Collect(const QString &dirNames, const QString &fileNames) override;
+    qint64 GetListedSize(const QString &remotePath) const override;
 
 private:
-    void walk(const QString &start, QStringList queue);
+    void walk(const QString &start, const QStringList &chosen);
+    void addFile(const QString &path, qint64 listedSize);
 
     FtpClient *m_ftp;
     qint64 m_totalSize;
     QStringList m_directories;
     QStringList m_files;
+    QHash<QString, qint64> m_sizes;
 };
 
 class IFtpFileTransporter
@@ -87,14 +93,15 @@ public:
 class IFtpFileUploader : public virtual IFtpFileTransporter
 {
 public:
-    // Local files and folders, one path a line.
-    virtual void Upload(const QString &names) = 0;
+    // Local files and folders, one path a line. True when every file was put.
+    virtual bool Upload(const QString &names) = 0;
 };
 
 class IFtpFileDownloader : public virtual IFtpFileTransporter
 {
 public:
-    virtual void Run(const IFtpFileCollector &collector) = 0;
+    // True when every file was fetched or skipped.
+    virtual bool Run(const IFtpFileCollector &collector) = 0;
     virtual QString GetLocalDir() const = 0;
     virtual void SetLocalDir(const QString &dir) = 0;
 };
@@ -102,7 +109,8 @@ public:
 class IFtpFileDeleter : public virtual IFtpFileTransporter
 {
 public:
-    virtual void Run(const IFtpFileCollector &collector) = 0;
+    // True when every file and folder was removed.
+    virtual bool Run(const IFtpFileCollector &collector) = 0;
 };
 
 // The shared part of the three transporters: the session, both indicators, and logging.
@@ -119,6 +127,8 @@ public:
 protected:
     void Log(const char *pattern, const QStringList &args = {}, TLogLevel level = logInfo) const;
     void SetFilesPosition(qint64 position) const;
+    // The user cancelled the running batch: it stops before its next step.
+    bool Cancelled() const;
 
     IFtpConnectionPtr m_connection;
     IProgressIndicatorPtr m_fileProgress;
@@ -128,7 +138,7 @@ protected:
 class TFtpFileUploader : public TFtpFileTransporter, public IFtpFileUploader
 {
 public:
-    void Upload(const QString &names) override;
+    bool Upload(const QString &names) override;
 
     const QStringList &LocalFiles() const { return m_localFiles; }
     const QStringList &RemoteDirs() const { return m_remoteDirs; }
@@ -137,7 +147,7 @@ public:
 private:
     void addFolder(const QString &folder, const QString &remote);
     void createFolders();
-    void putFiles();
+    bool putFiles();
 
     QStringList m_localFiles;
     QStringList m_remoteDirs;
@@ -147,7 +157,7 @@ private:
 class TFtpFileDownloader : public TFtpFileTransporter, public IFtpFileDownloader
 {
 public:
-    void Run(const IFtpFileCollector &collector) override;
+    bool Run(const IFtpFileCollector &collector) override;
     QString GetLocalDir() const override { return m_localDir; }
     void SetLocalDir(const QString &dir) override { m_localDir = dir; }
 
@@ -160,7 +170,7 @@ private:
 class TFtpFileDeleter : public TFtpFileTransporter, public IFtpFileDeleter
 {
 public:
-    void Run(const IFtpFileCollector &collector) override;
+    bool Run(const IFtpFileCollector &collector) override;
     // Pause after the file pass and after each removed folder, in milliseconds.
     int PauseMs = 200;
 };

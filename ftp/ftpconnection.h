@@ -32,6 +32,9 @@ public:
     virtual void Abort() = 0;
     virtual bool Put(const QString &localFile, const QString &remoteFile) = 0;
     virtual bool Get(const QString &remoteFile, const QString &localFile) = 0;
+    // Get that also fails a binary download whose byte count differs from the size the
+    // listing gave (listedSize >= 0).
+    virtual bool Get(const QString &remoteFile, const QString &localFile, qint64 listedSize) = 0;
     virtual bool Delete(const QString &remoteFile) = 0;
     virtual bool MakeDir(const QString &dir) = 0;
     virtual bool RemoveDir(const QString &dir) = 0;
@@ -60,22 +63,30 @@ public:
     QString GetCurrentDir() override;
     void Abort() override;
     bool Put(const QString &localFile, const QString &remoteFile) override;
-    bool Get(const QString &remoteFile, const QString &localFile) override;
+    bool Get(const QString &remoteFile, const QString &localFile) override { return Get(remoteFile, localFile, -1); }
+    bool Get(const QString &remoteFile, const QString &localFile, qint64 listedSize) override;
     bool Delete(const QString &remoteFile) override;
     bool MakeDir(const QString &dir) override;
     bool RemoveDir(const QString &dir) override;
     bool Rename(const QString &oldName, const QString &newName) override;
     void LogLastResult() override;
 
+    // Off: no hash check after transfers, whatever the server offers.
+    bool VerifyTransfers = true;
+    // What the last failed operation wrote as its reason.
+    const QString &LastError() const { return m_lastError; }
+
 private:
     void log(TLogLevel level, const QString &text) const;
     bool run(const std::function<void()> &op);
     void verify(const QString &remoteFile, const QString &localFile);
     bool hashMatches(const QString &remoteFile, const QString &localFile);
+    QString hashCommand() const;
 
     FtpClient *m_ftp;
     TLogger *m_logger;
     bool m_useUtf8 = false;
+    QString m_lastError;
 };
 
 // The hash of a local file in lower-case hexadecimal: "XSHA1" (SHA-1), "XMD5" (MD5) or

@@ -8,6 +8,10 @@ BUILD_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils w3c-sgml-lib python3 python3-feedparser
   python3-pyftpdlib proftpd-core
+  # the FTP tests: ProFTPD's TLS module, certificates made with openssl, the library the
+  # unpacked vsftpd needs (the tests fetch vsftpd itself: it conflicts with proftpd-core),
+  # and lftp, the FTP benchmark's baseline
+  proftpd-mod-crypto openssl libwrap0 lftp
 )
 
 # ensure_packages NAME...: apt-get runs only when one of the packages is not installed yet.

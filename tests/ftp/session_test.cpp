@@ -239,23 +239,15 @@ TEST_F(SessionTest, GetSkipsAnExistingLocalFile)
     EXPECT_FALSE(Server->Commands().join('\n').contains("RETR"));
 }
 
-TEST_F(SessionTest, MakeDirFollowsUseUtf8WhileRenameIsAlwaysUtf8)
+TEST_F(SessionTest, NamesGoOutAsUtf8AlsoToServersWithoutUtf8)
 {
-    const struct
-    {
-        QStringList options;
-        QString mkd;
-    } cases[] = {
-        {{"--no-utf8"}, "MKD caf?"},
-        {{}, "MKD café"},
-    };
-    for (const auto &c : cases) {
-        Connect(c.options);
+    for (const QStringList &options : {QStringList{"--no-utf8"}, QStringList{}}) {
+        Connect(options);
         Session().MakeDir("café");
         WriteFile(Server->RootPath("é.txt"), "x");
         EXPECT_TRUE(Session().Rename("é.txt", "ü.txt"));
         const QStringList sent = Server->Commands();
-        EXPECT_TRUE(sent.contains(c.mkd)) << sent.join('\n').toStdString();
+        EXPECT_TRUE(sent.contains("MKD café")) << sent.join('\n').toStdString();
         EXPECT_TRUE(sent.contains("RNFR é.txt"));
         EXPECT_TRUE(sent.contains("RNTO ü.txt"));
         Core.Disconnect();
@@ -352,6 +344,23 @@ TEST_F(SessionTest, UploadProgressLinesFollowWholePercentSteps)
         percents << line.section(u'%', 0, 0);
     EXPECT_EQ(percents, (QStringList{"25", "50", "75", "100"})) << Log.Lines.join('\n').toStdString();
     EXPECT_EQ(events, 4);
+}
+
+TEST_F(SessionTest, PassiveModeConnectsToTheControlConnectionsPeer)
+{
+    // The server refuses EPSV and announces 127.0.0.2 with PASV, as a server behind NAT
+    // announces its inner address; it listens on 127.0.0.1 only.
+    Connect({"--pasv-address", "127.0.0.2"});
+    Core.Ftp().Passive = true;
+    WriteFile(Local("p.txt"), "passive");
+    EXPECT_TRUE(Session().Put(Local("p.txt"), "p.txt")) << Log.Lines.join('\n').toStdString();
+    EXPECT_EQ(ReadFile(Server->RootPath("p.txt")), "passive");
+    EXPECT_TRUE(Session().Get("p.txt", Local("back.txt")));
+    EXPECT_EQ(ReadFile(Local("back.txt")), "passive");
+    const QStringList sent = Server->Commands();
+    EXPECT_EQ(sent.filter("EPSV").size(), 1) << "a refused EPSV is not asked again";
+    EXPECT_EQ(sent.filter("PASV").size(), 2);
+    EXPECT_TRUE(sent.filter("PORT").isEmpty());
 }
 
 }
