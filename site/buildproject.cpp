@@ -55,6 +55,7 @@ TBuildReport BuildProject(db::TDataMod &dm, const TBuildOptions &options)
 
     TKvVelkaroXHTML converter;
     ConfigureConverter(converter);
+    converter.OptionsHead().DateClock = options.Clock;
     TCorvantaBuilder builder;
     builder.SetConverter(&converter);
     const TBuildLog log(options.Log);

@@ -2,9 +2,39 @@
 
 namespace corvanta::site {
 
-void ReplaceText(QString &text, const QString &pattern, const QString &value)
+qsizetype IndexOfCaseBlind(QStringView text, QStringView pattern, qsizetype from)
 {
-    text.replace(pattern, value, Qt::CaseInsensitive);
+    if (pattern.isEmpty())
+        return -1;
+    const QChar first = pattern[0];
+    // Every macro begins with "%", which has no other case: a plain search for it is far faster
+    // than a case-blind search for the whole pattern, and only its hits need comparing.
+    if (first.toLower() != first.toUpper() || first.toCaseFolded() != first)
+        return text.indexOf(pattern, from, Qt::CaseInsensitive);
+    const qsizetype n = pattern.size();
+    for (qsizetype at = text.indexOf(first, from); at >= 0 && at + n <= text.size(); at = text.indexOf(first, at + 1)) {
+        if (text.mid(at, n).compare(pattern, Qt::CaseInsensitive) == 0)
+            return at;
+    }
+    return -1;
+}
+
+void ReplaceText(QString &text, const QString &pattern, const QString &value, qsizetype from)
+{
+    qsizetype at = IndexOfCaseBlind(text, pattern, from);
+    if (at < 0)
+        return;
+    QString result;
+    result.reserve(text.size() + value.size());
+    qsizetype done = 0;
+    while (at >= 0) {
+        result += QStringView(text).mid(done, at - done);
+        result += value;
+        done = at + pattern.size();
+        at = IndexOfCaseBlind(text, pattern, done);
+    }
+    result += QStringView(text).mid(done);
+    text = std::move(result);
 }
 
 QString Trimmed(const QString &text)

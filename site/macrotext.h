@@ -7,9 +7,14 @@
 
 namespace corvanta::site {
 
+// Where pattern first occurs in text at or after from, compared without regard to letter case;
+// -1 when it does not.
+qsizetype IndexOfCaseBlind(QStringView text, QStringView pattern, qsizetype from = 0);
+
 // Replaces every occurrence of pattern, compared without regard to letter case, in one
-// left-to-right pass (a value holding the pattern is not replaced again).
-void ReplaceText(QString &text, const QString &pattern, const QString &value);
+// left-to-right pass (a value holding the pattern is not replaced again). from, when given, is
+// where the first occurrence is known to be or earlier.
+void ReplaceText(QString &text, const QString &pattern, const QString &value, qsizetype from = 0);
 
 // The text without the characters of code 32 and below (blanks, tabs, line breaks and other
 // control characters) at either end.

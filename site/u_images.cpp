@@ -37,7 +37,7 @@ QString TImageCollection::ReplaceImages(const QString &text, const TBuildLog &lo
     }
     for (const qsizetype i : std::as_const(named)) {
         const QString placeholder = u'%' + Key(i) + u'%';
-        if (!result.contains(placeholder, Qt::CaseInsensitive))
+        if (IndexOfCaseBlind(result, placeholder) < 0)
             continue;
         ReplaceText(result, placeholder, (*this)[i]->ImageTag());
         if (result.contains(placeholder, Qt::CaseSensitive)) {

@@ -28,8 +28,9 @@ void TWebTemplate::ExpandItem(const TWebData &data, const TWebData *home, const 
 {
     Output = Body;
     auto replace = [this](const QString &macro, const auto &value) {
-        if (Output.contains(macro, Qt::CaseInsensitive))
-            ReplaceText(Output, macro, value());
+        const qsizetype at = IndexOfCaseBlind(Output, macro);
+        if (at >= 0)
+            ReplaceText(Output, macro, value(), at);
     };
     replace(QStringLiteral("%ANCHOR%"), [&] { return QStringLiteral("<a name=\"item_%1\"></a>").arg(data.Id); });
     replace(QStringLiteral("%NAME%"), [&] { return Format(data.Name); });

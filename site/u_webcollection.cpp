@@ -41,8 +41,9 @@ QString renderItem(TWebCollection *collection, TWebTemplate *templ, TWebItem *it
         return templ->Output;
     QString text = templ->Output;
     for (TWebLinkGroup *group : link->Groups) {
-        if (group->Template && text.contains(group->Placeholder, Qt::CaseInsensitive))
-            ReplaceText(text, group->Placeholder, group->RenderGroup());
+        const qsizetype at = group->Template ? IndexOfCaseBlind(text, group->Placeholder) : -1;
+        if (at >= 0)
+            ReplaceText(text, group->Placeholder, group->RenderGroup(), at);
     }
     return text;
 }

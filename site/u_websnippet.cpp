@@ -25,10 +25,10 @@ QString TWebSnippetCollection::ReplaceSnippets(const QString &text, const Clock 
             break;
     }
     const QString stamp = QStringLiteral("%TIMESTAMP%");
-    if (result.contains(stamp, Qt::CaseInsensitive))
+    if (IndexOfCaseBlind(result, stamp) >= 0)
         ReplaceText(result, stamp, clock.localNow().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
     const QString utcStamp = QStringLiteral("%TIMESTAMP_UTC%");
-    if (result.contains(utcStamp, Qt::CaseInsensitive))
+    if (IndexOfCaseBlind(result, utcStamp) >= 0)
         ReplaceText(result, utcStamp, clock.utcNow().toString(QStringLiteral("yyyy-MM-dd'T'hh-mm-ss")));
     return result;
 }

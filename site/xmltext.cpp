@@ -87,9 +87,12 @@ struct Reference
 
 Reference referenceAt(QStringView text, qsizetype at)
 {
-    const qsizetype end = text.indexOf(u';', at + 1);
-    if (end < 0 || end - at > 40)
+    // No reference is longer than this; looking further would make a text full of bare "&"
+    // cost time by the square of its length.
+    const qsizetype semicolon = text.mid(at + 1, 40).indexOf(u';');
+    if (semicolon < 0)
         return {};
+    const qsizetype end = at + 1 + semicolon;
     const QStringView body = text.mid(at + 1, end - at - 1);
     if (body.startsWith(u'#')) {
         const bool hex = body.size() > 1 && (body[1] == u'x' || body[1] == u'X');

@@ -25,18 +25,38 @@ QString wordAt(int n)
 
 }
 
-QString GeneratedRtf(int seed, int bytes)
+QString GeneratedItemName(int i)
+{
+    return QStringLiteral("Item %1 about %2").arg(i).arg(wordAt(i));
+}
+
+// Every text differs from every other: words drawn by a generator seeded with the text's number,
+// and a token made of that number now and then.
+QString GeneratedRtf(int seed, int bytes, int linkableItems)
 {
     QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
-                                 "{\\colortbl ;\\red0\\green0\\blue255;}\\viewkind4\\uc1\\pard\\f0\\fs20 ");
+                                 "{\\colortbl ;\\red0\\green0\\blue255;\\red192\\green0\\blue0;}\\viewkind4\\uc1\\pard\\f0\\fs20 ");
+    quint32 state = quint32(seed) * 2654435761u + 1u;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return int(state >> 8);
+    };
     for (int n = 0; rtf.size() < bytes - 8; ++n) {
-        const int w = seed * 31 + n * 7;
+        const int w = next();
         if (n % 40 == 39)
             rtf += QStringLiteral("\\par ");
         else if (n % 13 == 5)
             rtf += QStringLiteral("\\b ") + wordAt(w) + QStringLiteral("\\b0  ");
+        else if (n % 19 == 7)
+            rtf += QStringLiteral("\\i ") + wordAt(w) + QStringLiteral("\\i0  ");
+        else if (n % 23 == 11)
+            rtf += QStringLiteral("\\cf2 ") + wordAt(w) + QStringLiteral("\\cf0  ");
         else if (n % 17 == 3)
             rtf += QStringLiteral("caf\\'e9 ");
+        else if (n % 61 == 29 && linkableItems > 0)
+            rtf += QStringLiteral("\\cf1\\ul ") + GeneratedItemName(w % linkableItems) + QStringLiteral("\\ulnone\\cf0  ");
+        else if (n % 9 == 4)
+            rtf += QStringLiteral("n%1x%2 ").arg(seed).arg(n, 0, 36);
         else
             rtf += wordAt(w) + u' ';
     }
@@ -153,8 +173,8 @@ int GenerateLargeProject(db::TDataMod &dm, const LargeProjectSize &size)
         items << id;
         itemQuery->setParam("ID", id);
         itemQuery->setParam("P", project);
-        itemQuery->setParam("NAME", QStringLiteral("Item %1 about %2").arg(i).arg(wordAt(i)));
-        itemQuery->setParam("TEXT", GeneratedRtf(i, size.textBytes));
+        itemQuery->setParam("NAME", GeneratedItemName(i));
+        itemQuery->setParam("TEXT", GeneratedRtf(i, size.textBytes, size.items));
         itemQuery->setParam("ABSTRACT", QStringLiteral("The %1 of item %2").arg(wordAt(i + 3)).arg(i));
         itemQuery->setParam("URL", i % 4 == 0 ? QStringLiteral("https://www.example.com/items/%1.html").arg(i) : QString());
         itemQuery->setParam("WHEN", start.addSecs(qint64(i) * 3600));

@@ -30,7 +30,12 @@ int GenerateLargeProject(db::TDataMod &dm, const LargeProjectSize &size = {});
 // does not exist, with that project current.
 std::unique_ptr<db::TDataMod> OpenLargeProject(const QString &path);
 
-// An RTF text of about `bytes` bytes, as the rich text editor writes it.
-QString GeneratedRtf(int seed, int bytes);
+// The name of the generated item number i.
+QString GeneratedItemName(int i);
+
+// An RTF text of about `bytes` bytes, as the rich text editor writes it, different for every
+// seed: paragraphs, bold, italic, coloured words, non-ASCII, and (given the number of items)
+// links to other items by name.
+QString GeneratedRtf(int seed, int bytes, int linkableItems = 0);
 
 }

@@ -246,6 +246,12 @@ TEST(PlaceholderIndex, AgreesWithAPlainSearch)
             for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive})
                 ASSERT_EQ(index.Contains(text, placeholder, cs), text.contains(placeholder, cs))
                     << text.toStdString() << " / " << placeholder.toStdString();
+            // The fast case-blind search agrees with Qt's, for patterns with and without "%" first.
+            for (const QString &pattern : {placeholder, placeholder.mid(1)}) {
+                for (qsizetype from : {0, 7})
+                    ASSERT_EQ(IndexOfCaseBlind(text, pattern, from), text.indexOf(pattern, from, Qt::CaseInsensitive))
+                        << text.toStdString() << " / " << pattern.toStdString();
+            }
         }
     }
 }
