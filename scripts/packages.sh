@@ -3,11 +3,12 @@
 # Everything needed to build the program and run its tests.
 BUILD_PACKAGES=(
   cmake g++ pkg-config
-  qt6-base-dev zlib1g-dev
+  qt6-base-dev libqt6svg6 zlib1g-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils w3c-sgml-lib python3
   python3-pyftpdlib proftpd-core
+  xvfb imagemagick
 )
 
 # ensure_packages NAME...: apt-get runs only when one of the packages is not installed yet.

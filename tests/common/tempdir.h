@@ -17,6 +17,10 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Points the platform's per-user folders (HOME, XDG data, config and documents) at folders under
+// root, so that the program's default locations resolve there and never in the real home.
+void PointUserFoldersAt(const QString &root);
+
 // The source tree's root, for tests that read fixtures shipped with the project.
 QString sourceDir();
 

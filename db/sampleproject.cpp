@@ -1,13 +1,13 @@
 #include "sampleproject.h"
 
 #include "common/error.h"
-#include "db/corvantadm.h"
+#include "corvantadm.h"
 
 #include <QDir>
 #include <QFile>
 #include <QVariantMap>
 
-namespace corvanta::cli {
+namespace corvanta::db {
 
 namespace {
 
@@ -37,7 +37,7 @@ QString rtf(const char *body)
 class SampleWriter
 {
 public:
-    explicit SampleWriter(db::TDataMod &dm) : m_dm(dm) {}
+    explicit SampleWriter(TDataMod &dm) : m_dm(dm) {}
 
     int insert(const QString &table, const QString &keyColumn, QVariantMap row)
     {
@@ -67,12 +67,12 @@ public:
     }
 
 private:
-    db::TDataMod &m_dm;
+    TDataMod &m_dm;
 };
 
 QString writeDownload()
 {
-    const QString folder = db::TDataMod::OutputFolderFor(projectName) + QStringLiteral("download/");
+    const QString folder = TDataMod::OutputFolderFor(projectName) + QStringLiteral("download/");
     const QString path = folder + QStringLiteral("corvanta-quick-start.txt");
     QFile file(path);
     if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly))
@@ -91,7 +91,7 @@ QDateTime at(int year, int month, int day, int hour)
 
 }
 
-int CreateSampleProject(db::TDataMod &dm)
+int CreateSampleProject(TDataMod &dm)
 {
     SampleWriter w(dm);
     const int project = w.insert("CMS_PROJECT", "PROJECT_ID",
