@@ -5,7 +5,6 @@
 #include "commands.h"
 #include "db/corvantadm.h"
 #include "dialogs.h"
-#include "dontshowagain.h"
 #include "headerstrip.h"
 #include "settings.h"
 #include "tipofday.h"
@@ -125,8 +124,6 @@ void TMainForm::registerCommands()
          QKeySequence(Qt::Key_F9), "web-browser", [this] { BuildSite(true); }},
         {"ActOpenOutputFolder", "Open output folder", "", {}, "folder-open", [this] { ActOpenOutputFolderExecute(); }},
         {"ActionDBFolder", "Open database folder", "", {}, "folder", [this] { ActionDBFolderExecute(); }},
-        {"ActionBackup", "Backup database ...", "", {}, "document-save", [this] { ActionBackupExecute(); }},
-        {"ActionRestore", "Restore database ...", "", {}, "document-revert", [this] { ActionRestoreExecute(); }},
         {"Mail", "Send mail to Tessivon", "Send e-mail", {}, "mail-send", [this] { openAddress(QUrl(supportMail)); }},
         {"actHome", "Visit Corvanta home page", "Visit Tessivon home page", {}, "go-home",
          [this] { openAddress(homePage); }},
@@ -328,24 +325,6 @@ void TMainForm::ActOpenOutputFolderExecute()
 void TMainForm::ActionDBFolderExecute()
 {
     openLocal(db::TDataMod::DataFolder());
-}
-
-void TMainForm::ActionBackupExecute()
-{
-    QSettings settings;
-    const QString text = QStringLiteral("A backup of the database file '%1' will be saved in the folder\n\n%2.")
-                             .arg(QFileInfo(m_dm.IBDBCorvanta.databaseName()).fileName(), db::TDataMod::BackupFolder());
-    if (!ConfirmDontShowAgain(m_dialogs, settings, DsaBackup, text))
-        return;
-}
-
-void TMainForm::ActionRestoreExecute()
-{
-    QSettings settings;
-    const QString text = QStringLiteral("A backup of the database will be restored in the folder\n\n%1.")
-                             .arg(db::TDataMod::BackupFolder());
-    if (!ConfirmDontShowAgain(m_dialogs, settings, DsaRestore, text))
-        return;
 }
 
 void TMainForm::ActionCheckForUpdatesExecute()

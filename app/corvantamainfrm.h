@@ -74,8 +74,6 @@ private:
 
     void ActOpenOutputFolderExecute();
     void ActionDBFolderExecute();
-    void ActionBackupExecute();
-    void ActionRestoreExecute();
     void ActionCheckForUpdatesExecute();
     void ActionAboutExecute();
     void showTips();

@@ -29,7 +29,6 @@ bool createMissing(IDialogs &dialogs, const QString &databaseFile)
         db::TDataMod dm(databaseFile);
         dm.Connect();
         db::CreateSampleProject(dm);
-        dm.IBTransaction1.commit();
     }
     return true;
 }

@@ -22,7 +22,7 @@ int check(const QStringList &args)
 
     site::TCorvantaBuilder builder;
     site::PrepareBuilder(builder, dm);
-    auto &factory = static_cast<site::TWebFactory &>(*builder.GetFactory());
+    auto &factory = *builder.GetWebFactory();
     factory.Load();
 
     QTextStream out(stdout);

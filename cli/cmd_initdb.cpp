@@ -22,7 +22,6 @@ int initDb(const QStringList &args)
         db::TDataMod dm(path);
         dm.Connect();
         const int id = db::CreateSampleProject(dm);
-        dm.IBTransaction1.commit();
         out << "Added the sample project (id " << id << ")\n";
     }
     return 0;

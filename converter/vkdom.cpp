@@ -388,12 +388,44 @@ void TVkWriter::SetCharacterProperties(const TCharacterProperties &p)
 
 void TVkWriter::SetParagraphProperties(const TParagraphProperties &p)
 {
+    // A group such as Word's {\listtext\pard ...} resets the paragraph inside; its end brings the
+    // paragraph's properties back, so the last paragraph takes them again.
+    const TParagraphProperties before = m_paragraph;
     m_paragraph.Alignment = p.Alignment;
     m_paragraph.Direction = p.Direction;
     m_paragraph.ListItem = p.ListItem;
     m_paragraph.LeftIndent = p.LeftIndent;
     m_paragraph.RightIndent = p.RightIndent;
     m_paragraph.FirstIndent = p.FirstIndent;
+    if (m_paragraph != before)
+        ApplyParagraph();
+}
+
+void TVkWriter::WriteBytes(std::string_view bytes)
+{
+    if (m_hidden)
+        return;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        // Printable ASCII is the same in every code page; it goes into the run as it is, unless a
+        // double-byte character waits for its second byte.
+        size_t end = i;
+        if (!m_converter.Pending())
+            while (end < bytes.size() && uchar(bytes[end]) >= 32 && uchar(bytes[end]) < 128)
+                ++end;
+        if (end > i) {
+            m_document->LastRunText().append(QLatin1StringView(bytes.data() + i, qsizetype(end - i)));
+            i = end;
+        } else {
+            WriteChar(uchar(bytes[i++]));
+        }
+    }
+}
+
+void TVkWriter::WriteText(QChar c)
+{
+    if (!m_hidden)
+        m_document->AppendText(QString(c));
 }
 
 void TVkWriter::WriteChar(uchar b)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace corvanta::converter {
@@ -35,6 +36,7 @@ struct TParagraphProperties
     int LeftIndent = 0;
     int RightIndent = 0;
     int FirstIndent = 0;
+    bool operator==(const TParagraphProperties &) const = default;
 };
 
 // A node of the document tree; owns its children.
@@ -122,6 +124,8 @@ public:
     int CodePage() const { return m_codePage; }
     // Appends to out the text that byte b completes (nothing while a character is incomplete).
     void Feed(uchar b, QString &out);
+    // Whether a lead byte waits for its second byte.
+    bool Pending() const { return m_doubleByte && m_pendingCount != 2; }
 
     static int CodePageOfCharset(int charset);
     // Decodes bytes in a code page (0: Windows-1252); "?" when nothing comes out.
@@ -185,6 +189,10 @@ public:
     void SetCharacterDirection(quint8 direction);
     void SetParagraphDirection(quint8 direction);
     void WriteChar(uchar b);
+    // The same as WriteChar for each byte.
+    void WriteBytes(std::string_view bytes);
+    // Text that is already Unicode (\u, special characters); dropped while hidden like bytes.
+    void WriteText(QChar c);
     void ResetParagraphProperties();
 
 private:

@@ -8,7 +8,6 @@
 #include <new>
 #include <cmath>
 #include <string_view>
-#include <unordered_map>
 
 namespace corvanta::converter {
 
@@ -24,7 +23,7 @@ enum TPropertyAction {
     ipPicWidth, ipPicHeight, ipPicGoalWidth, ipPicGoalHeight, ipEmf, ipPng, ipJpeg, ipMacPict, ipWmf
 };
 
-enum TSpecialAction { spPlain, spLineBreak, spBullet, spSkipDestination, spHex, spBinary, spSkipToBackslash };
+enum TSpecialAction { spPlain, spLineBreak, spBullet, spSkipDestination, spHex, spBinary };
 
 struct TokenDef
 {
@@ -35,8 +34,9 @@ struct TokenDef
     int target;
 };
 
-// Searched from the first entry; the first exact match wins.
-constexpr std::array<TokenDef, 119> KEYWORDS = {{
+// Searched from the first entry; the first exact match wins. Characters above 127 are code points
+// written as text; those below go through the current font's code page like any text byte.
+constexpr std::array<TokenDef, 116> KEYWORDS = {{
     {"par", 0, false, kwChar, 10},
     {"pard", 0, false, kwProperty, ipPard},
     {"b", 1, false, kwProperty, ipBold},
@@ -69,7 +69,8 @@ constexpr std::array<TokenDef, 119> KEYWORDS = {{
     {"}", 0, false, kwChar, '}'},
     {"\\", 0, false, kwChar, '\\'},
     {"tab", 0, false, kwChar, 9},
-    {"~", 0, false, kwChar, 160},
+    {"~", 0, false, kwChar, 0x00A0},
+    {"_", 0, false, kwChar, 0x2011},
     {"\n", 0, false, kwChar, 10},
     {"\r", 0, false, kwChar, 10},
     {"line", 0, false, kwSpecial, spLineBreak},
@@ -133,17 +134,13 @@ constexpr std::array<TokenDef, 119> KEYWORDS = {{
     {"annotation", 0, false, kwDestination, rdsSkip},
     {"bkmkstart", 0, false, kwDestination, rdsBookmarkStart},
     {"bkmkend", 0, false, kwDestination, rdsSkip},
-    {"field", 0, false, kwDestination, rdsSkip},
+    {"field", 0, false, kwDestination, rdsField},
     {"docvar", 0, false, kwDestination, rdsSkip},
-    {"fldrslt", 0, false, kwDestination, rdsSkip},
+    {"fldrslt", 0, false, kwDestination, rdsFieldResult},
     {"upr", 0, false, kwDestination, rdsUpr},
     {"*", 0, false, kwSpecial, spSkipDestination},
     {"'", 0, false, kwSpecial, spHex},
     {"bin", 0, false, kwSpecial, spBinary},
-    {"clfts", 0, false, kwSpecial, spSkipToBackslash},
-    {"clw", 0, false, kwSpecial, spSkipToBackslash},
-    {"trfts", 0, false, kwSpecial, spSkipToBackslash},
-    {"trw", 0, false, kwSpecial, spSkipToBackslash},
     {"pict", 0, false, kwDestination, rdsPicture},
     {"picw", 0, false, kwProperty, ipPicWidth},
     {"pich", 0, false, kwProperty, ipPicHeight},
@@ -158,17 +155,47 @@ constexpr std::array<TokenDef, 119> KEYWORDS = {{
     {"cell", 0, false, kwChar, 9},
 }};
 
-// Index of the first table entry for each keyword: the same answer as the linear search.
-const TokenDef *findKeyword(const QByteArray &keyword)
+// The first table entry of each keyword, in an open-addressing table: keywords are looked up once
+// per control word, so the lookup must cost no more than reading the word.
+class TKeywordIndex
 {
-    static const auto index = [] {
-        std::unordered_map<std::string_view, const TokenDef *> map;
-        for (const TokenDef &def : KEYWORDS)
-            map.emplace(def.keyword, &def);
-        return map;
-    }();
-    const auto it = index.find(std::string_view(keyword.constData(), size_t(keyword.size())));
-    return it == index.end() ? nullptr : it->second;
+public:
+    TKeywordIndex()
+    {
+        m_slots.fill(nullptr);
+        for (const TokenDef &def : KEYWORDS) {
+            size_t slot = hash(def.keyword) & MASK;
+            while (m_slots[slot] && m_slots[slot]->keyword != def.keyword)
+                slot = (slot + 1) & MASK;
+            if (!m_slots[slot])
+                m_slots[slot] = &def;
+        }
+    }
+
+    const TokenDef *find(std::string_view keyword) const
+    {
+        for (size_t slot = hash(keyword) & MASK; m_slots[slot]; slot = (slot + 1) & MASK)
+            if (m_slots[slot]->keyword == keyword)
+                return m_slots[slot];
+        return nullptr;
+    }
+
+private:
+    static constexpr size_t MASK = 511;
+    static size_t hash(std::string_view s)
+    {
+        size_t h = 2166136261u;
+        for (char c : s)
+            h = (h ^ uchar(c)) * 16777619u;
+        return h ^ (h >> 9);
+    }
+    std::array<const TokenDef *, MASK + 1> m_slots;
+};
+
+const TokenDef *findKeyword(std::string_view keyword)
+{
+    static const TKeywordIndex index;
+    return index.find(keyword);
 }
 
 int hexValue(uchar c)
@@ -180,16 +207,6 @@ int hexValue(uchar c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-bool isLower(uchar c)
-{
-    return c >= 'a' && c <= 'z';
-}
-
-bool isDigit(uchar c)
-{
-    return c >= '0' && c <= '9';
 }
 
 QByteArray trimmed(const QByteArray &s)
@@ -239,53 +256,57 @@ TVkReader::TVkReader(TVkBase &options, TVkWriter &builder) : m_options(options),
 
 void TVkReader::Parse(const QByteArray &rtf)
 {
-    m_input = rtf;
-    m_position = -1;
+    TRtfTokenizer tokens(std::string_view(rtf.constData(), size_t(rtf.size())));
     m_progressStep = qsizetype(std::nearbyint(double(rtf.size()) / 10.0));
-    m_progressCounter = 0;
+    m_nextReport = size_t(m_progressStep);
     m_percent = 0;
     m_options.StopParsing = false;
     if (m_options.OnProgress)
         ReportProgress();
     m_hex.clear();
-    ReadChar();
-    while (m_position < m_input.size() && !m_options.StopParsing) {
+    while (!m_options.StopParsing) {
         if (m_state == rsBinary) {
-            HandleChar(m_char);
-        } else if (m_char == '\r' || m_char == '\n') {
-            // line ends carry no text in RTF
-        } else if (m_char == '\\') {
-            ParseControlWord();
-        } else if (m_char == '{') {
-            OpenGroup();
-        } else if (m_char == '}') {
-            CloseGroup();
-        } else if (m_state == rsHex) {
-            m_hex.append(char(m_char));
-            if (m_hex.size() == 2) {
-                const int high = hexValue(uchar(m_hex[0])), low = hexValue(uchar(m_hex[1]));
-                if (high < 0 || low < 0)
-                    throw Error(QStringLiteral("ceUnknownCharacter"));
-                m_hex.clear();
-                m_state = rsNormal;
-                HandleChar(uchar(high * 16 + low));
-            }
-        } else {
-            HandleChar(m_char);
+            HandleBytes(tokens.TakeBytes(m_binaryCount));
+            if (m_state == rsBinary)
+                break;
         }
-        ReadChar();
+        ReportProgressUpTo(tokens.Position());
+        if (m_options.StopParsing)
+            break;
+        const TRtfTokenizer::TToken token = tokens.Next();
+        switch (token.Kind) {
+        case TRtfTokenizer::tkEnd:
+            m_options.StopParsing = true;
+            break;
+        case TRtfTokenizer::tkGroupOpen:
+            OpenGroup();
+            break;
+        case TRtfTokenizer::tkGroupClose:
+            CloseGroup();
+            break;
+        case TRtfTokenizer::tkControlWord:
+            if (token.HasParameter)
+                m_lastMagnitude = token.Parameter < 0 ? -token.Parameter : token.Parameter;
+            Dispatch(token.Text, token.HasParameter, token.Parameter);
+            break;
+        case TRtfTokenizer::tkControlSymbol:
+            Dispatch(token.Text, false, 0);
+            break;
+        case TRtfTokenizer::tkText:
+            HandleTextToken(token.Text, tokens.Position() - token.Text.size());
+            break;
+        }
     }
 }
 
-void TVkReader::ReadChar()
+// Reports each tenth of the input that reading has reached.
+void TVkReader::ReportProgressUpTo(size_t position)
 {
-    if (m_options.OnProgress && ++m_progressCounter > m_progressStep) {
-        m_progressCounter = 0;
+    while (m_options.OnProgress && position >= m_nextReport && !m_options.StopParsing) {
+        m_nextReport += size_t(m_progressStep) + 1;
         m_percent += 10;
         ReportProgress();
     }
-    ++m_position;
-    m_char = m_position < m_input.size() ? uchar(m_input[m_position]) : 0;
 }
 
 void TVkReader::ReportProgress()
@@ -297,46 +318,62 @@ void TVkReader::ReportProgress()
         m_options.StopParsing = true;
 }
 
-void TVkReader::ParseControlWord()
+// Text is handed on in pieces that end where progress is due, so that a refusing handler stops
+// the reading there.
+void TVkReader::HandleTextToken(std::string_view text, size_t position)
 {
-    ReadChar();
-    if (!isLower(m_char)) {
-        Dispatch(QByteArray(1, char(m_char)), false, 0);
-        return;
+    while (!text.empty() && !m_options.StopParsing) {
+        size_t length = text.size();
+        if (m_options.OnProgress && m_nextReport > position && m_nextReport - position < length)
+            length = m_nextReport - position;
+        HandleText(text.substr(0, length));
+        text.remove_prefix(length);
+        position += length;
+        ReportProgressUpTo(position);
     }
-    QByteArray keyword;
-    while (isLower(m_char)) {
-        keyword.append(char(m_char));
-        ReadChar();
-    }
-    bool negative = false;
-    if (m_char == '-') {
-        negative = true;
-        ReadChar();
-    }
-    bool hasParameter = false;
-    qint64 parameter = 0;
-    if (isDigit(m_char)) {
-        QByteArray digits;
-        while (isDigit(m_char)) {
-            digits.append(char(m_char));
-            ReadChar();
-        }
-        hasParameter = true;
-        bool ok = false;
-        parameter = digits.toLongLong(&ok);
-        if (!ok)
-            parameter = 0;
-        m_lastMagnitude = parameter;
-        if (negative)
-            parameter = -parameter;
-    }
-    if (m_char != ' ')
-        --m_position;
-    Dispatch(keyword, hasParameter, parameter);
 }
 
-void TVkReader::Dispatch(const QByteArray &keyword, bool hasParameter, qint64 parameter)
+void TVkReader::HandleText(std::string_view text)
+{
+    // A pending hex escape takes its two digits from the text first.
+    while (m_state == rsHex && !text.empty()) {
+        m_hex.append(text.front());
+        text.remove_prefix(1);
+        if (m_hex.size() == 2) {
+            const int high = hexValue(uchar(m_hex[0])), low = hexValue(uchar(m_hex[1]));
+            if (high < 0 || low < 0)
+                throw Error(QStringLiteral("ceUnknownCharacter"));
+            m_hex.clear();
+            m_state = rsNormal;
+            HandleChar(uchar(high * 16 + low));
+        }
+    }
+    if (text.empty())
+        return;
+    switch (m_destination) {
+    case rdsText: {
+        const size_t skipped = std::min(text.size(), size_t(std::max(m_skipRemaining, 0)));
+        m_skipRemaining -= int(skipped);
+        text.remove_prefix(skipped);
+        m_builder.WriteBytes(text);
+        break;
+    }
+    case rdsFontTable:
+        m_fontName.append(text.data(), qsizetype(text.size()));
+        break;
+    default:
+        HandleBytes(text);
+        break;
+    }
+}
+
+void TVkReader::HandleBytes(std::string_view bytes)
+{
+    for (char c : bytes)
+        HandleChar(uchar(c));
+}
+
+void TVkReader::Dispatch(std::string_view keyword, bool hasParameter, qint64 parameter)
 {
     const TokenDef *def = findKeyword(keyword);
     if (!def) {
@@ -348,7 +385,10 @@ void TVkReader::Dispatch(const QByteArray &keyword, bool hasParameter, qint64 pa
     m_skipUnknownDestination = false;
     switch (def->kind) {
     case kwChar:
-        HandleChar(uchar(def->target));
+        if (def->target < 128)
+            HandleChar(uchar(def->target));
+        else
+            HandleCodePoint(char16_t(def->target));
         break;
     case kwDestination:
         ChangeDestination(TDestination(def->target));
@@ -399,6 +439,16 @@ void TVkReader::HandleChar(uchar c)
     }
 }
 
+void TVkReader::HandleCodePoint(char16_t c)
+{
+    if (m_destination != rdsText)
+        return;
+    if (m_skipRemaining > 0)
+        --m_skipRemaining;
+    else
+        m_builder.WriteText(QChar(c));
+}
+
 IVkPictureAdapter &TVkReader::Adapter()
 {
     if (!m_options.PictureAdapter)
@@ -417,6 +467,11 @@ void TVkReader::ChangeDestination(TDestination d)
             Adapter().BeginPicture();
             m_pictureHex.clear();
         }
+    } else if (d == rdsField) {
+        // Only a field in the text shows its result; one in a header or a skipped group does not.
+        m_destination = m_destination == rdsText ? rdsField : rdsSkip;
+    } else if (d == rdsFieldResult) {
+        m_destination = m_destination == rdsField ? rdsText : rdsSkip;
     } else {
         m_destination = d;
     }
@@ -424,7 +479,7 @@ void TVkReader::ChangeDestination(TDestination d)
 
 void TVkReader::DoSpecial(int action)
 {
-    if (m_destination == rdsSkip && action != spBinary)
+    if ((m_destination == rdsSkip || m_destination == rdsField) && action != spBinary)
         return;
     switch (action) {
     case spBinary:
@@ -441,15 +496,6 @@ void TVkReader::DoSpecial(int action)
         break;
     case spPlain:
         m_builder.ResetCharacterProperties();
-        break;
-    case spSkipToBackslash:
-        // Table keywords such as clftsWidth3 have a mixed-case tail the tokenizer stops short of.
-        // A backslash right after the keyword has already been stepped back to.
-        if (m_char != '\\') {
-            while (m_char != '\\' && m_position < m_input.size())
-                ReadChar();
-            --m_position;
-        }
         break;
     case spLineBreak:
         m_builder.Document().AppendRaw(m_options.LineBreakText());
@@ -587,10 +633,14 @@ void TVkReader::DoTextProperty(int action, qint64 v)
     case ipRtlCh: m_builder.SetCharacterDirection(1); break;
     case ipLtrPar: m_builder.SetParagraphDirection(0); break;
     case ipRtlPar: m_builder.SetParagraphDirection(1); break;
-    case ipUnicode:
-        m_builder.Document().AppendText(QString(QChar(char16_t(v > 0 ? v : v + 65536))));
+    case ipUnicode: {
+        const auto unit = char16_t(v > 0 ? v : v + 65536);
+        // Control characters other than white space are not allowed in XML.
+        if (unit >= 0x20 || unit == '\t' || unit == '\n' || unit == '\r')
+            m_builder.WriteText(QChar(unit));
         m_skipRemaining = m_unicodeSkipCount;
         break;
+    }
     case ipUnicodeSkip: m_unicodeSkipCount = toInt(v); break;
     default: break;
     }
@@ -600,7 +650,7 @@ void TVkReader::OpenGroup()
 {
     try {
         m_stack.push_back({m_builder.GetCharacterProperties(), m_builder.GetParagraphProperties(), m_state,
-                           m_destination, m_builder.GetHidden()});
+                           m_destination, m_builder.GetHidden(), m_unicodeSkipCount});
     } catch (const std::bad_alloc &) {
         throw Error(QStringLiteral("Property stack overflow"));
     }
@@ -634,6 +684,7 @@ void TVkReader::CloseGroup()
             m_builder.SetListItem(true);
         m_state = saved.State;
         m_destination = saved.Destination;
+        m_unicodeSkipCount = saved.UnicodeSkipCount;
         if (m_depth == 1 && closed == rdsFontTable)
             m_builder.SetFontName(m_builder.GetDefaultFontName());
     }

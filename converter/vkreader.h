@@ -1,11 +1,13 @@
 #pragma once
 
 #include "converter/vkbase.h"
+#include "converter/rtftokenizer.h"
 #include "converter/vkdom.h"
 
 #include <QByteArray>
 #include <QHash>
 
+#include <string_view>
 #include <vector>
 
 namespace corvanta::converter {
@@ -34,7 +36,9 @@ public:
 
 enum TDestination {
     rdsSkip, rdsFontTable, rdsFileTable, rdsColorTable, rdsStyleSheet, rdsRevisionTable, rdsListTable,
-    rdsTemplate, rdsText, rdsBookmarkStart, rdsInfo, rdsUpr, rdsParagraphNumbering, rdsPicture
+    rdsTemplate, rdsText, rdsBookmarkStart, rdsInfo, rdsUpr, rdsParagraphNumbering, rdsPicture,
+    // A field in the text: its instruction is skipped like rdsSkip, its result becomes text.
+    rdsField, rdsFieldResult
 };
 
 enum TReaderState { rsNormal, rsBinary, rsHex };
@@ -53,6 +57,8 @@ struct TReaderProperties
     TDestination Destination = rdsText;
     // Hidden text ends with its group like every other character property.
     bool Hidden = false;
+    // Word writes {\uc2\u12354\'82\'a0}: the count of fallback bytes ends with the group too.
+    int UnicodeSkipCount = 1;
 };
 
 // Language code of a Windows language identifier, empty when unknown.
@@ -66,11 +72,14 @@ public:
     void Parse(const QByteArray &rtf);
 
 private:
-    void ReadChar();
+    void ReportProgressUpTo(size_t position);
     void ReportProgress();
-    void ParseControlWord();
-    void Dispatch(const QByteArray &keyword, bool hasParameter, qint64 parameter);
+    void Dispatch(std::string_view keyword, bool hasParameter, qint64 parameter);
+    void HandleTextToken(std::string_view text, size_t position);
+    void HandleText(std::string_view text);
+    void HandleBytes(std::string_view bytes);
     void HandleChar(uchar c);
+    void HandleCodePoint(char16_t c);
     void ChangeDestination(TDestination d);
     void DoSpecial(int action);
     void DoProperty(int action, qint64 v);
@@ -88,11 +97,8 @@ private:
 
     TVkBase &m_options;
     TVkWriter &m_builder;
-    QByteArray m_input;
-    qsizetype m_position = -1;
-    uchar m_char = 0;
     qsizetype m_progressStep = 0;
-    qsizetype m_progressCounter = 0;
+    size_t m_nextReport = 0;
     int m_percent = 0;
 
     int m_depth = 0;

@@ -59,6 +59,8 @@ void TDataMod::Connect()
         throw FbError(QStringLiteral("The database file %1 does not exist.").arg(m_databaseFile));
     try {
         IBDBCorvanta.open();
+    } catch (const FbInUseError &) {
+        throw;
     } catch (const FbError &e) {
         throw FbError(QStringLiteral("Cannot open the database %1: %2").arg(m_databaseFile, e.message()));
     }
@@ -75,7 +77,12 @@ int TDataMod::NextId()
 
 std::unique_ptr<FbQuery> TDataMod::NewQuery(const QString &sql)
 {
-    return std::make_unique<FbQuery>(IBDBCorvanta, IBTransaction1, sql);
+    return NewQuery(sql, IBTransaction1);
+}
+
+std::unique_ptr<FbQuery> TDataMod::NewQuery(const QString &sql, FbTransaction &transaction)
+{
+    return std::make_unique<FbQuery>(IBDBCorvanta, transaction, sql);
 }
 
 void TDataMod::readProject(FbQuery &query)
@@ -107,9 +114,11 @@ bool TDataMod::SelectFirstProject()
 
 void TDataMod::MarkUploaded()
 {
-    auto query = NewQuery(QStringLiteral("UPDATE CMS_PROJECT SET FTP_LAST_UPLOAD=CURRENT_TIMESTAMP WHERE PROJECT_ID=:ID"));
+    FbTransaction write(IBDBCorvanta);
+    auto query = NewQuery(QStringLiteral("UPDATE CMS_PROJECT SET FTP_LAST_UPLOAD=CURRENT_TIMESTAMP WHERE PROJECT_ID=:ID"), write);
     query->setParam(QStringLiteral("ID"), m_projectId);
     query->execute();
+    write.commit();
     SelectProject(m_projectId); // the upload list compares file times against the new value
 }
 

@@ -12,7 +12,7 @@ namespace corvanta::db {
 
 // The data module: owns the connection to the content database and its one transaction, and
 // offers the operations the other parts of the program share (locations, ids, the current
-// project). The transaction commits when the module is destroyed.
+// project). Every change is written in its own short transaction, committed at once.
 class TDataMod
 {
 public:
@@ -30,7 +30,9 @@ public:
     void IBDBCorvantaBeforeConnect();
 
     int NextId();
+    // A statement in the module's read transaction, or in the given one (a change to write).
     std::unique_ptr<FbQuery> NewQuery(const QString &sql);
+    std::unique_ptr<FbQuery> NewQuery(const QString &sql, FbTransaction &transaction);
 
     // Makes a project current; an id that names no project is an error.
     void SelectProject(int projectId);
@@ -43,7 +45,8 @@ public:
     void MarkUploaded();
 
     FbDatabase IBDBCorvanta;
-    FbTransaction IBTransaction1{IBDBCorvanta};
+    // The module's reads: sees each commit at once, never holds a write lock.
+    FbTransaction IBTransaction1{IBDBCorvanta, TransactionKind::ReadCommittedReadOnly};
 
 private:
     void readProject(FbQuery &query);

@@ -24,6 +24,9 @@ public:
 // The engine's message for an error status, as one text.
 QString message(const Firebird::IStatus *status);
 
+// Whether the error status carries the engine's error code.
+bool hasCode(const Firebird::IStatus *status, ISC_STATUS code);
+
 // Runs f(status) and turns the engine's exception into an FbError carrying its message.
 template <typename F>
 auto call(F &&f)

@@ -15,7 +15,8 @@ class ITransaction;
 namespace corvanta::db {
 
 // A connection to one database file through the embedded engine: the file is named by its
-// local path alone, so the engine opens it in this process.
+// local path alone, so the engine opens it in this process. The engine runs in a mode that
+// lets other processes (the desktop program, corvanta-cli) open the same file at once.
 class FbDatabase
 {
 public:
@@ -36,39 +37,51 @@ public:
     // Detaches and deletes the file; for removing a database whose creation failed.
     void drop();
     void close();
-    bool connected() const { return m_attachment != nullptr; }
+    bool connected() const;
 
     // The engine's attachment, connecting first when needed.
     Firebird::IAttachment *attachment();
 
 private:
+    struct Handle;
     void attach(bool createFile);
 
     QString m_databaseName;
-    Firebird::IAttachment *m_attachment = nullptr;
+    std::unique_ptr<Handle> m_handle;
 };
 
-// The one transaction of a connection. It starts by itself at the first access and, like the
-// connection's default action, commits when it is destroyed.
+enum class TransactionKind {
+    // Sees every commit as it happens and never blocks writers: views, lookups, the project list.
+    ReadCommittedReadOnly,
+    // One applied change of the user; waits a few seconds for a row another process is writing.
+    ReadWrite,
+    // One consistent picture of the database for the whole transaction: a build.
+    Snapshot,
+};
+
+// A transaction of a connection. It starts at its first use; commit() makes the work durable
+// and ends it (the next use starts a new one); destroyed uncommitted, it rolls back.
 class FbTransaction
 {
 public:
-    explicit FbTransaction(FbDatabase &database);
+    explicit FbTransaction(FbDatabase &database, TransactionKind kind = TransactionKind::ReadWrite);
     ~FbTransaction();
     FbTransaction(const FbTransaction &) = delete;
     FbTransaction &operator=(const FbTransaction &) = delete;
 
     FbDatabase &database() const { return m_database; }
-    bool active() const { return m_transaction != nullptr; }
+    TransactionKind kind() const { return m_kind; }
+    bool active() const;
     Firebird::ITransaction *handle();
     void commit();
-    // Makes the work so far durable and goes on in the same transaction.
-    void commitRetaining();
     void rollback();
 
 private:
+    struct Handle;
+
     FbDatabase &m_database;
-    Firebird::ITransaction *m_transaction = nullptr;
+    TransactionKind m_kind;
+    std::unique_ptr<Handle> m_handle;
 };
 
 }

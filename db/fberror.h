@@ -11,4 +11,11 @@ public:
     using Error::Error;
 };
 
+// The database file is held exclusively by another program (an engine in its exclusive mode).
+class FbInUseError : public FbError
+{
+public:
+    using FbError::FbError;
+};
+
 }

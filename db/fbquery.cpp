@@ -4,9 +4,8 @@
 #include "fbapi.h"
 #include "sqltext.h"
 
-#include <QtEndian>
-
 #include <cstring>
+#include <limits>
 
 namespace corvanta::db {
 
@@ -14,7 +13,9 @@ namespace {
 
 constexpr unsigned dialect = 3;
 constexpr unsigned charsetUtf8 = 4;
+constexpr unsigned charsetOctets = 1;
 constexpr unsigned blobSegment = 32768;
+constexpr int textBlobSubType = 1;
 
 template <typename T>
 T readAs(const unsigned char *p)
@@ -30,188 +31,213 @@ void writeAs(unsigned char *p, T value)
     std::memcpy(p, &value, sizeof value);
 }
 
+// The bytes a parameter value is sent as: text in UTF-8, blob bytes as they are.
+QByteArray bytesOf(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray();
 }
 
-struct FbQuery::Column
+ISC_TIMESTAMP encodeTimestamp(const QDateTime &value)
 {
-    QString name;
-    unsigned type;
-    int scale;
-    unsigned length;
-    unsigned offset;
-    unsigned nullOffset;
+    auto *util = fb::master()->getUtilInterface();
+    const QDateTime local = value.toLocalTime(); // the columns hold local time without a zone
+    const QDate d = local.date();
+    const QTime t = local.time();
+    return {util->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day())),
+            util->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()), unsigned(t.msec()) * 10)};
+}
+
+}
+
+struct FbQuery::Handles
+{
+    fb::Ptr<Firebird::IStatement> statement;
+    fb::Ptr<Firebird::IResultSet> cursor;
+    fb::Ptr<Firebird::IMessageMetadata> output;
+    fb::Ptr<Firebird::IMessageMetadata> input; // the metadata of the last bound parameters
 };
 
 FbQuery::FbQuery(FbDatabase &database, FbTransaction &transaction, const QString &sql)
-    : m_database(database), m_transaction(transaction), m_sql(sql)
+    : m_database(database), m_transaction(&transaction), m_sql(sql), m_handles(std::make_unique<Handles>())
 {
 }
 
-FbQuery::~FbQuery()
-{
-    if (m_cursor)
-        m_cursor->release();
-    freeStatement();
-}
+FbQuery::~FbQuery() = default;
 
 void FbQuery::setSql(const QString &sql)
 {
     close();
+    if (sql == m_sql)
+        return;
     freeStatement();
     m_sql = sql;
     m_params.clear();
 }
 
-void FbQuery::setParam(const QString &name, int value)
+void FbQuery::setTransaction(FbTransaction &transaction)
 {
-    m_params.insert(name.toUpper(), value);
+    close();
+    m_transaction = &transaction;
 }
 
-void FbQuery::setParam(const QString &name, const QString &value)
+void FbQuery::setParam(const QString &name, const QVariant &value)
 {
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::QString:
+    case QMetaType::QDateTime:
+    case QMetaType::QByteArray:
+    case QMetaType::UnknownType:
+        break;
+    default:
+        if (!value.isNull())
+            throw FbError(QStringLiteral("The parameter :%1 has a value of the type %2, which the database "
+                                         "wrapper does not send")
+                              .arg(name, QString::fromLatin1(value.typeName())));
+    }
     m_params.insert(name.toUpper(), value);
-}
-
-void FbQuery::setParam(const QString &name, const QDateTime &value)
-{
-    m_params.insert(name.toUpper(), value);
-}
-
-void FbQuery::setNull(const QString &name)
-{
-    m_params.insert(name.toUpper(), QVariant());
 }
 
 void FbQuery::prepare()
 {
-    if (m_statement)
+    if (m_handles->statement)
         return;
     const PositionalSql positional = toPositional(m_sql);
     const QByteArray text = positional.sql.toUtf8();
     Firebird::IAttachment *attachment = m_database.attachment();
-    Firebird::ITransaction *transaction = m_transaction.handle();
-    m_statement = fb::call([&](fb::Status *st) {
+    Firebird::ITransaction *transaction = m_transaction->handle();
+    m_handles->statement.reset(fb::call([&](fb::Status *st) {
         return attachment->prepare(st, transaction, unsigned(text.size()), text.constData(), dialect,
                                    Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-    });
+    }));
     m_parameterNames = positional.parameterNames;
     prepareOutput();
 }
 
 void FbQuery::prepareOutput()
 {
-    m_columns.clear();
-    m_columnIndex.clear();
     fb::call([&](fb::Status *st) {
-        m_outputMeta = m_statement->getOutputMetadata(st);
-        const unsigned count = m_outputMeta->getCount(st);
+        m_handles->output.reset(m_handles->statement->getOutputMetadata(st));
+        Firebird::IMessageMetadata *meta = m_handles->output.get();
+        const unsigned count = meta->getCount(st);
         m_columns.reserve(count);
         for (unsigned i = 0; i < count; ++i) {
-            Column c{QString::fromUtf8(m_outputMeta->getAlias(st, i)).toUpper(),
-                     m_outputMeta->getType(st, i), m_outputMeta->getScale(st, i),
-                     m_outputMeta->getLength(st, i), m_outputMeta->getOffset(st, i),
-                     m_outputMeta->getNullOffset(st, i)};
+            Column c{QString::fromUtf8(meta->getAlias(st, i)).toUpper(),
+                     meta->getType(st, i), meta->getSubType(st, i), meta->getScale(st, i),
+                     meta->getLength(st, i), meta->getOffset(st, i), meta->getNullOffset(st, i)};
             m_columnIndex.insert(c.name, int(m_columns.size())); // the last of equal names wins
             m_columns.push_back(std::move(c));
         }
-        m_row.resize(m_outputMeta->getMessageLength(st));
+        m_row.resize(meta->getMessageLength(st));
     });
 }
 
 void FbQuery::freeStatement()
 {
-    if (m_outputMeta)
-        m_outputMeta->release();
-    m_outputMeta = nullptr;
-    if (m_statement)
-        m_statement->release();
-    m_statement = nullptr;
+    m_handles->input.reset();
+    m_handles->output.reset();
+    m_handles->statement.reset();
     m_columns.clear();
     m_columnIndex.clear();
 }
 
+namespace {
+
+// Declares parameter i of the input message for a value; a null keeps the declared type.
+void describe(Firebird::IMetadataBuilder *builder, fb::Status *st, unsigned i, const QVariant &value,
+              unsigned declaredType, qsizetype byteLength)
+{
+    switch (value.isNull() ? QMetaType::UnknownType : value.typeId()) {
+    case QMetaType::Int:
+        builder->setType(st, i, SQL_LONG);
+        builder->setScale(st, i, 0);
+        builder->setLength(st, i, sizeof(ISC_LONG));
+        break;
+    case QMetaType::LongLong:
+        builder->setType(st, i, SQL_INT64);
+        builder->setScale(st, i, 0);
+        builder->setLength(st, i, sizeof(ISC_INT64));
+        break;
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        if (declaredType == SQL_BLOB)
+            break; // the bytes go into a blob
+        if (byteLength > std::numeric_limits<ISC_USHORT>::max())
+            throw FbError(QStringLiteral("A text of %1 bytes is too long for a text column").arg(byteLength));
+        builder->setType(st, i, SQL_VARYING);
+        builder->setLength(st, i, unsigned(qMax<qsizetype>(1, byteLength)));
+        builder->setCharSet(st, i, value.typeId() == QMetaType::QString ? charsetUtf8 : charsetOctets);
+        break;
+    case QMetaType::QDateTime:
+        builder->setType(st, i, SQL_TIMESTAMP);
+        builder->setLength(st, i, sizeof(ISC_TIMESTAMP));
+        break;
+    default:
+        break;
+    }
+}
+
+}
+
 // Builds the input message from the named values: each parameter takes the type of its value,
 // so the engine converts to the column's type (and checks lengths) itself.
-Firebird::IMessageMetadata *FbQuery::bindInput(QByteArray &buffer)
+void FbQuery::bindInput(QByteArray &buffer)
 {
+    m_handles->input.reset();
     for (const QString &name : std::as_const(m_parameterNames)) {
         if (!m_params.contains(name))
             throw FbError(QStringLiteral("The parameter :%1 has no value").arg(name));
     }
-    return fb::call([&](fb::Status *st) -> Firebird::IMessageMetadata * {
-        fb::Ptr<Firebird::IMessageMetadata> declared(m_statement->getInputMetadata(st));
+    fb::call([&](fb::Status *st) {
+        fb::Ptr<Firebird::IMessageMetadata> declared(m_handles->statement->getInputMetadata(st));
         const unsigned count = declared->getCount(st);
         if (count == 0)
-            return nullptr;
-        std::vector<QByteArray> texts(count);
+            return;
+        std::vector<QByteArray> bytes(count);
         fb::Ptr<Firebird::IMetadataBuilder> builder(declared->getBuilder(st));
         for (unsigned i = 0; i < count; ++i) {
-            const QVariant &value = m_params[m_parameterNames[i]];
-            switch (value.typeId()) {
-            case QMetaType::Int:
-                builder->setType(st, i, SQL_LONG);
-                builder->setScale(st, i, 0);
-                builder->setLength(st, i, sizeof(ISC_LONG));
-                break;
-            case QMetaType::QString:
-                texts[i] = value.toString().toUtf8();
-                if (declared->getType(st, i) != SQL_BLOB) {
-                    builder->setType(st, i, SQL_VARYING);
-                    builder->setLength(st, i, unsigned(qMax<qsizetype>(1, texts[i].size())));
-                    builder->setCharSet(st, i, charsetUtf8);
-                }
-                break;
-            case QMetaType::QDateTime:
-                builder->setType(st, i, SQL_TIMESTAMP);
-                builder->setLength(st, i, sizeof(ISC_TIMESTAMP));
-                break;
-            default: // null keeps the declared type
-                break;
-            }
+            const QVariant &value = m_params[m_parameterNames[qsizetype(i)]];
+            bytes[i] = bytesOf(value);
+            describe(builder.get(), st, i, value, declared->getType(st, i), bytes[i].size());
         }
-        fb::Ptr<Firebird::IMessageMetadata> meta(builder->getMetadata(st));
-        buffer = QByteArray(int(meta->getMessageLength(st)), '\0');
+        m_handles->input.reset(builder->getMetadata(st));
+        Firebird::IMessageMetadata *meta = m_handles->input.get();
+        buffer = QByteArray(qsizetype(meta->getMessageLength(st)), '\0');
         auto *base = reinterpret_cast<unsigned char *>(buffer.data());
-        auto *util = fb::master()->getUtilInterface();
         for (unsigned i = 0; i < count; ++i) {
-            const QVariant &value = m_params[m_parameterNames[i]];
+            const QVariant &value = m_params[m_parameterNames[qsizetype(i)]];
             writeAs<short>(base + meta->getNullOffset(st, i), value.isNull() ? -1 : 0);
+            if (value.isNull())
+                continue;
             unsigned char *p = base + meta->getOffset(st, i);
             switch (value.typeId()) {
             case QMetaType::Int:
                 writeAs<ISC_LONG>(p, value.toInt());
                 break;
-            case QMetaType::QString:
+            case QMetaType::LongLong:
+                writeAs<ISC_INT64>(p, value.toLongLong());
+                break;
+            case QMetaType::QDateTime:
+                writeAs<ISC_TIMESTAMP>(p, encodeTimestamp(value.toDateTime()));
+                break;
+            default: // text and bytes
                 if (meta->getType(st, i) == SQL_BLOB) {
                     ISC_QUAD id;
                     fb::Ptr<Firebird::IBlob> blob(
-                        m_database.attachment()->createBlob(st, m_transaction.handle(), &id, 0, nullptr));
-                    for (qsizetype at = 0; at < texts[i].size(); at += blobSegment)
-                        blob->putSegment(st, unsigned(qMin<qsizetype>(blobSegment, texts[i].size() - at)),
-                                         texts[i].constData() + at);
+                        m_database.attachment()->createBlob(st, m_transaction->handle(), &id, 0, nullptr));
+                    for (qsizetype at = 0; at < bytes[i].size(); at += blobSegment)
+                        blob->putSegment(st, unsigned(qMin<qsizetype>(blobSegment, bytes[i].size() - at)),
+                                         bytes[i].constData() + at);
                     blob->close(st);
                     (void)blob.release();
                     writeAs<ISC_QUAD>(p, id);
                 } else {
-                    writeAs<ISC_USHORT>(p, ISC_USHORT(texts[i].size()));
-                    std::memcpy(p + sizeof(ISC_USHORT), texts[i].constData(), size_t(texts[i].size()));
+                    writeAs<ISC_USHORT>(p, ISC_USHORT(bytes[i].size()));
+                    std::memcpy(p + sizeof(ISC_USHORT), bytes[i].constData(), size_t(bytes[i].size()));
                 }
-                break;
-            case QMetaType::QDateTime: {
-                const QDateTime dt = value.toDateTime().toLocalTime();
-                const QDate d = dt.date();
-                const QTime t = dt.time();
-                ISC_TIMESTAMP ts{util->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day())),
-                                 util->encodeTime(unsigned(t.hour()), unsigned(t.minute()),
-                                                  unsigned(t.second()), unsigned(t.msec()) * 10)};
-                writeAs<ISC_TIMESTAMP>(p, ts);
-                break;
-            }
-            default:
-                break;
             }
         }
-        return meta.release();
     });
 }
 
@@ -220,34 +246,34 @@ void FbQuery::open()
     close();
     prepare();
     QByteArray input;
-    fb::Ptr<Firebird::IMessageMetadata> inputMeta(bindInput(input));
-    m_cursor = fb::call([&](fb::Status *st) {
-        return m_statement->openCursor(st, m_transaction.handle(), inputMeta.get(),
-                                       input.isEmpty() ? nullptr : input.data(), m_outputMeta, 0);
-    });
+    bindInput(input);
+    m_handles->cursor.reset(fb::call([&](fb::Status *st) {
+        return m_handles->statement->openCursor(st, m_transaction->handle(), m_handles->input.get(),
+                                                input.isEmpty() ? nullptr : input.data(), m_handles->output.get(), 0);
+    }));
+}
+
+bool FbQuery::isOpen() const
+{
+    return m_handles->cursor != nullptr;
 }
 
 bool FbQuery::next()
 {
-    if (!m_cursor)
+    if (!isOpen())
         throw FbError(QStringLiteral("The query is not open: %1").arg(m_sql));
     return fb::call([&](fb::Status *st) {
-        return m_cursor->fetchNext(st, m_row.data()) == Firebird::IStatus::RESULT_OK;
+        return m_handles->cursor->fetchNext(st, m_row.data()) == Firebird::IStatus::RESULT_OK;
     });
 }
 
 void FbQuery::close()
 {
-    if (!m_cursor)
+    if (!isOpen())
         return;
-    Firebird::IResultSet *cursor = m_cursor;
-    m_cursor = nullptr;
-    try {
-        fb::call([&](fb::Status *st) { cursor->close(st); });
-    } catch (const FbError &) {
-        cursor->release();
-        throw;
-    }
+    fb::Ptr<Firebird::IResultSet> cursor = std::move(m_handles->cursor);
+    fb::call([&](fb::Status *st) { cursor->close(st); });
+    (void)cursor.release(); // closed and released by the engine
 }
 
 void FbQuery::execute()
@@ -255,19 +281,39 @@ void FbQuery::execute()
     close();
     prepare();
     QByteArray input;
-    fb::Ptr<Firebird::IMessageMetadata> inputMeta(bindInput(input));
+    bindInput(input);
     fb::call([&](fb::Status *st) {
-        m_statement->execute(st, m_transaction.handle(), inputMeta.get(),
-                             input.isEmpty() ? nullptr : input.data(), m_outputMeta,
-                             m_columns.empty() ? nullptr : m_row.data());
+        m_handles->statement->execute(st, m_transaction->handle(), m_handles->input.get(),
+                                      input.isEmpty() ? nullptr : input.data(), m_handles->output.get(),
+                                      m_columns.empty() ? nullptr : m_row.data());
     });
 }
 
-const FbQuery::Column &FbQuery::column(const QString &name) const
+QString FbQuery::columnName(int index) const
 {
-    const int index = m_columnIndex.value(name.toUpper(), -1);
-    if (index < 0)
+    return column(index).name;
+}
+
+int FbQuery::columnIndex(const QString &name) const
+{
+    const auto it = m_columnIndex.constFind(name);
+    if (it != m_columnIndex.cend())
+        return *it;
+    return m_columnIndex.value(name.toUpper(), -1);
+}
+
+int FbQuery::index(const QString &name) const
+{
+    const int i = columnIndex(name);
+    if (i < 0)
         throw FbError(QStringLiteral("Column %1 not found").arg(name));
+    return i;
+}
+
+const FbQuery::Column &FbQuery::column(int index) const
+{
+    if (index < 0 || index >= columnCount())
+        throw FbError(QStringLiteral("The statement has no column %1: %2").arg(index).arg(m_sql));
     return m_columns[size_t(index)];
 }
 
@@ -276,17 +322,17 @@ const unsigned char *FbQuery::data(const Column &c) const
     return reinterpret_cast<const unsigned char *>(m_row.constData()) + c.offset;
 }
 
-bool FbQuery::isNull(const QString &name) const
+bool FbQuery::isNull(int index) const
 {
-    const Column &c = column(name);
+    const Column &c = column(index);
     return readAs<short>(reinterpret_cast<const unsigned char *>(m_row.constData()) + c.nullOffset) != 0;
 }
 
-int FbQuery::asInt(const QString &name) const
+qint64 FbQuery::asInt64(int index) const
 {
-    if (isNull(name))
+    if (isNull(index))
         return 0;
-    const Column &c = column(name);
+    const Column &c = column(index);
     const unsigned char *p = data(c);
     qint64 value = 0;
     switch (c.type) {
@@ -306,37 +352,57 @@ int FbQuery::asInt(const QString &name) const
     }
     for (int s = c.scale; s < 0; ++s)
         value /= 10;
+    return value;
+}
+
+int FbQuery::asInt(int index) const
+{
+    const qint64 value = asInt64(index);
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        throw FbError(QStringLiteral("The value %1 of column %2 does not fit a 32-bit integer")
+                          .arg(value)
+                          .arg(column(index).name));
     return int(value);
 }
 
-QString FbQuery::asString(const QString &name) const
+QString FbQuery::asString(int index) const
 {
-    if (isNull(name))
+    if (isNull(index))
         return {};
-    const Column &c = column(name);
-    const unsigned char *p = data(c);
+    const Column &c = column(index);
     switch (c.type) {
-    case SQL_VARYING:
-        return QString::fromUtf8(reinterpret_cast<const char *>(p + sizeof(ISC_USHORT)),
-                                 readAs<ISC_USHORT>(p));
-    case SQL_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char *>(p), c.length);
-    case SQL_BLOB:
-        return QString::fromUtf8(readBlob(c));
     case SQL_SHORT:
     case SQL_LONG:
     case SQL_INT64:
-        return QString::number(asInt(name));
+        return QString::number(asInt64(index));
+    default:
+        return QString::fromUtf8(asBytes(index));
+    }
+}
+
+QByteArray FbQuery::asBytes(int index) const
+{
+    if (isNull(index))
+        return {};
+    const Column &c = column(index);
+    const unsigned char *p = data(c);
+    switch (c.type) {
+    case SQL_VARYING:
+        return QByteArray(reinterpret_cast<const char *>(p + sizeof(ISC_USHORT)), readAs<ISC_USHORT>(p));
+    case SQL_TEXT:
+        return QByteArray(reinterpret_cast<const char *>(p), c.length);
+    case SQL_BLOB:
+        return readBlob(c);
     default:
         throw FbError(QStringLiteral("Column %1 is not a text").arg(c.name));
     }
 }
 
-QDateTime FbQuery::asDateTime(const QString &name) const
+QDateTime FbQuery::asDateTime(int index) const
 {
-    if (isNull(name))
+    if (isNull(index))
         return zeroDateTime();
-    const Column &c = column(name);
+    const Column &c = column(index);
     const unsigned char *p = data(c);
     auto *util = fb::master()->getUtilInterface();
     unsigned year, month, day, hours = 0, minutes = 0, seconds = 0, fractions = 0;
@@ -357,23 +423,46 @@ QDateTime FbQuery::asDateTime(const QString &name) const
                      QTime(int(hours), int(minutes), int(seconds), int(fractions / 10)));
 }
 
+QVariant FbQuery::value(int index) const
+{
+    if (isNull(index))
+        return {};
+    const Column &c = column(index);
+    switch (c.type) {
+    case SQL_SHORT:
+    case SQL_LONG:
+        return asInt(index);
+    case SQL_INT64:
+        return asInt64(index);
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_DATE:
+        return asDateTime(index);
+    case SQL_BLOB:
+        if (c.subType != textBlobSubType)
+            return asBytes(index);
+        return asString(index);
+    default:
+        return asString(index);
+    }
+}
+
 QByteArray FbQuery::readBlob(const Column &c) const
 {
     ISC_QUAD id = readAs<ISC_QUAD>(data(c));
     return fb::call([&](fb::Status *st) {
-        QByteArray text;
-        fb::Ptr<Firebird::IBlob> blob(m_database.attachment()->openBlob(st, m_transaction.handle(), &id, 0, nullptr));
+        QByteArray bytes;
+        fb::Ptr<Firebird::IBlob> blob(m_database.attachment()->openBlob(st, m_transaction->handle(), &id, 0, nullptr));
         char segment[blobSegment];
         unsigned length = 0;
         for (;;) {
             const int result = blob->getSegment(st, sizeof segment, segment, &length);
             if (result != Firebird::IStatus::RESULT_OK && result != Firebird::IStatus::RESULT_SEGMENT)
                 break;
-            text.append(segment, length);
+            bytes.append(segment, length);
         }
         blob->close(st);
         (void)blob.release();
-        return text;
+        return bytes;
     });
 }
 

@@ -37,7 +37,7 @@ QString rtf(const char *body)
 class SampleWriter
 {
 public:
-    explicit SampleWriter(TDataMod &dm) : m_dm(dm) {}
+    SampleWriter(TDataMod &dm, FbTransaction &write) : m_dm(dm), m_write(write) {}
 
     int insert(const QString &table, const QString &keyColumn, QVariantMap row)
     {
@@ -54,20 +54,15 @@ public:
         for (const QString &c : columns)
             params << u':' + c;
         auto query = m_dm.NewQuery(QStringLiteral("insert into %1 (%2) values (%3)")
-                                       .arg(table, columns.join(u','), params.join(u',')));
-        for (auto it = row.begin(); it != row.end(); ++it) {
-            if (it->typeId() == QMetaType::Int)
-                query->setParam(it.key(), it->toInt());
-            else if (it->typeId() == QMetaType::QDateTime)
-                query->setParam(it.key(), it->toDateTime());
-            else
-                query->setParam(it.key(), it->toString());
-        }
+                                       .arg(table, columns.join(u','), params.join(u',')), m_write);
+        for (auto it = row.begin(); it != row.end(); ++it)
+            query->setParam(it.key(), *it);
         query->execute();
     }
 
 private:
     TDataMod &m_dm;
+    FbTransaction &m_write;
 };
 
 QString writeDownload()
@@ -93,7 +88,8 @@ QDateTime at(int year, int month, int day, int hour)
 
 int CreateSampleProject(TDataMod &dm)
 {
-    SampleWriter w(dm);
+    FbTransaction write(dm.IBDBCorvanta);
+    SampleWriter w(dm, write);
     const int project = w.insert("CMS_PROJECT", "PROJECT_ID",
                                  {{"PROJECT_NAME", projectName},
                                   {"REMOTE_ROOT", "https://www.example.com/"},
@@ -111,7 +107,7 @@ int CreateSampleProject(TDataMod &dm)
     const int about = page("about.html", "About this site", "What the sample site is made of.",
                            "%HEADER%\r\n<h2>Documentation</h2>\r\n%DOCS_List%\r\n"
                            "<h2>Downloads</h2>\r\n%FILES_Download%\r\n%FOOTER%");
-    auto query = dm.NewQuery("update CMS_PROJECT set FK_PAGE_ID = :PAGE where PROJECT_ID = :ID");
+    auto query = dm.NewQuery("update CMS_PROJECT set FK_PAGE_ID = :PAGE where PROJECT_ID = :ID", write);
     query->setParam("PAGE", index);
     query->setParam("ID", project);
     query->execute();
@@ -186,6 +182,7 @@ int CreateSampleProject(TDataMod &dm)
     link(released, started);
     link(released, macros);
     link(feeds, publishing);
+    write.commit();
     return project;
 }
 

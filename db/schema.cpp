@@ -33,12 +33,11 @@ void CreateDatabase(const QString &path)
     database.setDatabaseName(path);
     database.create();
     try {
-        FbTransaction transaction(database);
+        FbTransaction transaction(database, TransactionKind::ReadWrite);
         for (const QString &statement : splitStatements(schemaScript())) {
             FbQuery(database, transaction, statement).execute();
-            transaction.commitRetaining(); // later statements refer to the tables made so far
+            transaction.commit(); // later statements refer to the tables made so far
         }
-        transaction.commit();
     } catch (const FbError &e) {
         database.drop();
         throw FbError(QStringLiteral("Cannot create the database %1: %2").arg(path, e.message()));

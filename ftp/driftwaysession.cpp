@@ -48,7 +48,7 @@ TDriftwaySession::TDriftwaySession(QObject *owner)
         t->SetFileProgress(m_fileProgress);
         t->SetFilesProgress(m_filesProgress);
     }
-    m_ftp.OnWorkBegin = [this](FtpWorkMode mode, qint64 count) { workBegin(mode, count); };
+    m_ftp.OnWorkBegin = [this](FtpWorkMode, qint64 size) { workBegin(size); };
     m_ftp.OnWork = [this](FtpWorkMode, qint64 count) { work(count); };
     m_ftp.OnWorkEnd = [this](FtpWorkMode) {
         m_fileProgress->SetPosition(m_fileProgress->GetMaximum());
@@ -144,10 +144,10 @@ void TDriftwaySession::ShowError(const QString &text)
         Dialogs->ShowErrorBox(text);
 }
 
-void TDriftwaySession::workBegin(FtpWorkMode mode, qint64 count)
+void TDriftwaySession::workBegin(qint64 size)
 {
-    if (mode == FtpWorkMode::Write)
-        m_fileProgress->SetMaximum(count);
+    // An unknown size (-1) leaves no total to count against: no percentage.
+    m_fileProgress->SetMaximum(qMax<qint64>(size, 0));
     m_fileProgress->Start();
     progressLine(0);
 }

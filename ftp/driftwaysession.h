@@ -69,7 +69,7 @@ public:
     void ShowError(const QString &text);
 
 private:
-    void workBegin(FtpWorkMode mode, qint64 count);
+    void workBegin(qint64 size);
     void work(qint64 count);
     void progressLine(qint64 done);
     void info(const char *pattern, const QStringList &args = {});

@@ -70,17 +70,18 @@ void TFtpFileCollector::Collect(const QString &dirNames, const QString &fileName
     const QString cur = m_ftp->CurrentDir();
     m_directories.clear();
     m_files.clear();
+    m_sizes.clear();
     for (const QString &name : lines(fileNames))
         if (IsSafeEntryName(name))
             m_files << joinRemote(cur, name);
-    QStringList queue;
+    QStringList chosen;
     for (const QString &name : lines(dirNames))
-        if (IsSafeEntryName(name) && !queue.contains(joinRemote(cur, name)))
-            queue << joinRemote(cur, name);
-    if (queue.isEmpty())
+        if (IsSafeEntryName(name) && !chosen.contains(joinRemote(cur, name)))
+            chosen << joinRemote(cur, name);
+    if (chosen.isEmpty())
         return;
     try {
-        walk(cur, queue);
+        walk(cur, chosen);
     } catch (...) {
         // The caller's next command must not run in some folder deep in the tree.
         try {
@@ -92,51 +93,98 @@ void TFtpFileCollector::Collect(const QString &dirNames, const QString &fileName
     m_ftp->ChangeDir(cur);
 }
 
-void TFtpFileCollector::walk(const QString &start, QStringList queue)
+qint64 TFtpFileCollector::GetListedSize(const QString &remotePath) const
 {
-    m_directories = queue;
-    QSet<QString> known(queue.begin(), queue.end());
+    return m_sizes.value(remotePath, -1);
+}
+
+void TFtpFileCollector::addFile(const QString &path, qint64 listedSize)
+{
+    m_files << path;
+    m_sizes.insert(path, listedSize);
+    m_totalSize += listedSize > 0 ? (listedSize + 1023) / 1024 : 0;
+}
+
+// Breadth-first over the chosen folders. An entry listed as a link may be a folder (many
+// servers list a link to a folder as a plain link): it is entered, and taken as a file
+// when that fails. A link is not followed when it leads to a folder already walked
+// (same "unique" fact or same path) or to a folder that holds it or the start, which
+// would never end.
+void TFtpFileCollector::walk(const QString &start, const QStringList &chosen)
+{
+    struct Pending
+    {
+        QString Path;
+        qint64 Size; // of a link, for when it turns out to be a file
+        bool Link;
+    };
+    QList<Pending> queue;
+    for (const QString &path : chosen)
+        queue << Pending{path, -1, false};
+    m_directories = chosen;
+    QSet<QString> known(chosen.begin(), chosen.end());
     QSet<QString> visited;
-    // The identities of the chosen folders, so that a link back to one of them is seen.
     QSet<QString> uniques;
     m_ftp->List();
+    uniques.insert(m_ftp->ListedDirUnique());
     for (const FtpListEntry &entry : m_ftp->ListResult())
         if (!entry.Unique.isEmpty() && known.contains(joinRemote(start, entry.Name)))
             uniques.insert(entry.Unique);
     for (qsizetype head = 0; head < queue.size(); ++head) {
-        m_ftp->ChangeDir(queue[head]);
+        const Pending item = queue[head];
+        try {
+            m_ftp->ChangeDir(item.Path);
+        } catch (const FtpReplyError &) {
+            if (!item.Link)
+                throw;
+            addFile(item.Path, -1); // a link's listed size is that of the link itself
+            continue;
+        }
         m_ftp->List();
         const QString here = m_ftp->CurrentDir();
+        const QString unique = m_ftp->ListedDirUnique();
         const QList<FtpListEntry> entries = m_ftp->ListResult();
         m_ftp->ChangeDirUp();
         // A folder reached a second time (through a link) is not listed again.
         if (visited.contains(here))
             continue;
+        if (item.Link) {
+            const QString parent = item.Path.section(u'/', 0, -2);
+            if ((!unique.isEmpty() && uniques.contains(unique)) || isSameOrBelow(start, here)
+                || isSameOrBelow(parent.isEmpty() ? QStringLiteral("/") : parent, here))
+                continue;
+            m_directories << item.Path;
+        }
         visited.insert(here);
+        uniques.insert(unique);
+        const QString base = item.Link ? item.Path : here;
+        QList<Pending> links;
         for (const FtpListEntry &entry : entries) {
             if (!IsSafeEntryName(entry.Name))
                 continue;
-            const TExtraFileData data = TExtraFileData::FromEntry(entry);
-            const QString path = joinRemote(here, entry.Name);
-            if (!data.IsRealDirectory()) {
-                m_files << path;
-                m_totalSize += data.SizeKB();
+            const QString path = joinRemote(base, entry.Name);
+            if (!entry.IsDirectory() && !entry.IsLink()) {
+                addFile(path, entry.Size);
                 continue;
             }
-            if (!entry.Unique.isEmpty() && uniques.contains(entry.Unique))
+            if (known.contains(path) || (!entry.Unique.isEmpty() && uniques.contains(entry.Unique)))
                 continue;
-            if (!entry.Unique.isEmpty())
-                uniques.insert(entry.Unique);
             if (entry.IsLink() && !entry.LinkTarget.isEmpty()
                 && (isSameOrBelow(here, linkTarget(here, entry.LinkTarget))
                     || isSameOrBelow(start, linkTarget(here, entry.LinkTarget))))
                 continue;
-            if (known.contains(path))
-                continue;
             known.insert(path);
-            queue << path;
+            if (entry.IsLink()) {
+                links << Pending{path, entry.Size, true};
+                continue;
+            }
+            if (!entry.Unique.isEmpty())
+                uniques.insert(entry.Unique);
+            queue << Pending{path, -1, false};
             m_directories << path;
         }
+        // Real folders first, so that a link to a sibling does not take its place.
+        queue << links;
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -262,7 +310,7 @@ void TFtpFileDownloader::Run(const IFtpFileCollector &collector)
             Log("Skipping \"%s\" (not a safe local path)", {files[i]}, logWarn);
             continue;
         }
-        if (!m_connection->Get(files[i], local)) {
+        if (!m_connection->Get(files[i], local, collector.GetListedSize(files[i]))) {
             Log("Failed to get %s", {files[i]});
             return;
         }

@@ -4,6 +4,7 @@
 #include "ftp/ftplisting.h"
 #include "ftp/ftptransferprogress.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,8 @@ public:
     virtual const QStringList &GetRemoteFiles() const = 0;
     // Both texts hold names of the current remote directory, one a line.
     virtual void Collect(const QString &dirNames, const QString &fileNames) = 0;
+    // The size a collected file was listed with; -1 when the listing gave none.
+    virtual qint64 GetListedSize(const QString &remotePath) const = 0;
 };
 
 using IFtpFileCollectorPtr = std::shared_ptr<IFtpFileCollector>;
@@ -62,14 +65,17 @@ public:
     const QStringList &GetRemoteDirs() const override { return m_directories; }
     const QStringList &GetRemoteFiles() const override { return m_files; }
     void Collect(const QString &dirNames, const QString &fileNames) override;
+    qint64 GetListedSize(const QString &remotePath) const override;
 
 private:
-    void walk(const QString &start, QStringList queue);
+    void walk(const QString &start, const QStringList &chosen);
+    void addFile(const QString &path, qint64 listedSize);
 
     FtpClient *m_ftp;
     qint64 m_totalSize;
     QStringList m_directories;
     QStringList m_files;
+    QHash<QString, qint64> m_sizes;
 };
 
 class IFtpFileTransporter

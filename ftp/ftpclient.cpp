@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QIODevice>
 #include <QScopeGuard>
+#include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -22,13 +23,9 @@ FtpTimeoutError timeoutError(int ms, const char *what)
                                .arg(ms / 1000.0));
 }
 
-QByteArray sevenBit(const QString &text)
+FtpError lineBreakError()
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (const QChar c : text)
-        out.append(c.unicode() < 128 ? char(c.unicode()) : '?');
-    return out;
+    return FtpError(QStringLiteral("A command may not contain a line break or NUL character"));
 }
 
 // PWD answers with the directory in double quotes; a doubled quote stands for one.
@@ -51,6 +48,21 @@ QString quotedPart(const QString &text)
     throw FtpError(QStringLiteral("Unexpected reply to PWD: %1").arg(text));
 }
 
+// ASCII type sends CR LF line ends: a bare LF gains its CR, a CR LF stays as it is.
+// previous is the last byte of the chunk before, so a pair split between chunks is seen.
+QByteArray toNetworkLineEnds(const QByteArray &chunk, char &previous)
+{
+    QByteArray out;
+    out.reserve(chunk.size() + chunk.size() / 32);
+    for (const char c : chunk) {
+        if (c == '\n' && previous != '\r')
+            out += '\r';
+        out += c;
+        previous = c;
+    }
+    return out;
+}
+
 }
 
 bool HasLineBreakOrNul(const QString &text)
@@ -68,6 +80,9 @@ void FtpClient::Connect()
 {
     m_control = std::make_unique<QTcpSocket>();
     m_controlBuffer.clear();
+    m_closeReason.clear();
+    m_lateReplies = 0;
+    m_latin1Names.clear();
     m_greeting = m_lastReply = FtpReply{};
     m_features.clear();
     m_utf8 = false;
@@ -109,8 +124,7 @@ void FtpClient::negotiate()
         m_features = feat.Text.mid(1, feat.Text.size() - 2);
     if (HasFeature(QStringLiteral("CLNT")) && !ClientName.isEmpty())
         SendCmd(QStringList{ClientName, ClientVersion, ClientPlatform}.join(u' ').trimmed().prepend("CLNT "));
-    // A server that announces UTF8 takes UTF-8 paths; the switch is only a courtesy to
-    // servers that want to be told.
+    // A server that announces UTF8 may want to be told that the client uses it.
     if (HasFeature(QStringLiteral("UTF8"))) {
         m_utf8 = true;
         if (SendCmd(QStringLiteral("OPTS UTF8 ON")).Code != 200)
@@ -124,7 +138,7 @@ void FtpClient::Disconnect()
 {
     if (!m_control)
         return;
-    auto close = qScopeGuard([this] { closeAfterFailure(); });
+    auto close = qScopeGuard([this] { closeAfterFailure(QStringLiteral("disconnected")); });
     if (Connected())
         SendCmd(QStringLiteral("QUIT"));
 }
@@ -154,36 +168,82 @@ void FtpClient::SetTransferType(FtpTransferType type)
     m_type = type;
 }
 
-FtpReply FtpClient::SendCmd(const QString &line, const QList<int> &expected, FtpEncoding encoding)
+QByteArray FtpClient::EncodePath(const QString &path) const
+{
+    if (m_latin1Names.isEmpty())
+        return path.toUtf8();
+    QByteArray out;
+    const QStringList parts = path.split(u'/');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            out += '/';
+        out += m_latin1Names.contains(parts[i]) ? parts[i].toLatin1() : parts[i].toUtf8();
+    }
+    return out;
+}
+
+void FtpClient::rememberLatin1(const QString &name)
+{
+    if (!name.isEmpty() && name != u"." && name != u"..")
+        m_latin1Names.insert(name);
+}
+
+FtpReply FtpClient::SendCmd(const QString &line, const QList<int> &expected)
 {
     if (HasLineBreakOrNul(line))
-        throw FtpError(QStringLiteral("A command may not contain a line break or NUL character"));
-    if (!Connected())
-        throw FtpError(QStringLiteral("Not connected."));
-    writeLine(line, encoding);
+        throw lineBreakError();
+    writeLine(line.toUtf8());
     m_lastReply = readReply();
     if (!expected.isEmpty() && !expected.contains(m_lastReply.Code))
         throw FtpReplyError(m_lastReply);
     return m_lastReply;
 }
 
-void FtpClient::writeLine(const QString &line, FtpEncoding encoding)
+FtpReply FtpClient::SendPathCmd(const QString &verb, const QString &path, const QList<int> &expected)
 {
-    const bool utf8 = encoding == FtpEncoding::Utf8 || (encoding == FtpEncoding::Default && m_utf8);
-    QByteArray bytes = utf8 ? line.toUtf8() : sevenBit(line);
-    bytes += "\r\n";
-    m_control->write(bytes);
+    if (HasLineBreakOrNul(path))
+        throw lineBreakError();
+    writeLine(verb.toUtf8() + ' ' + EncodePath(path));
+    m_lastReply = readReply();
+    if (!expected.isEmpty() && !expected.contains(m_lastReply.Code))
+        throw FtpReplyError(m_lastReply);
+    return m_lastReply;
+}
+
+std::optional<FtpReply> FtpClient::SendSlowCmd(const QByteArray &line, int timeoutMs)
+{
+    if (line.contains('\r') || line.contains('\n') || line.contains('\0'))
+        throw lineBreakError();
+    writeLine(line);
+    try {
+        m_lastReply = readReply(timeoutMs, true);
+    } catch (const FtpTimeoutError &) {
+        if (!Connected())
+            throw;
+        ++m_lateReplies;
+        return std::nullopt;
+    }
+    return m_lastReply;
+}
+
+void FtpClient::writeLine(const QByteArray &line)
+{
+    if (!Connected())
+        throw FtpError(m_closeReason.isEmpty() ? QStringLiteral("Not connected.")
+                                               : QStringLiteral("Not connected (%1).").arg(m_closeReason));
+    m_control->write(line + "\r\n");
     while (m_control->bytesToWrite() > 0) {
         if (!m_control->waitForBytesWritten(Timeout)) {
             if (m_control->state() != QAbstractSocket::ConnectedState)
                 throw FtpClosedError();
-            closeAfterFailure();
-            throw timeoutError(Timeout, "take the command");
+            const FtpTimeoutError error = timeoutError(Timeout, "take the command");
+            closeAfterFailure(error.message());
+            throw error;
         }
     }
 }
 
-QByteArray FtpClient::readControlLine(const QDeadlineTimer &deadline)
+QByteArray FtpClient::readControlLine(const QDeadlineTimer &deadline, int timeoutMs)
 {
     for (;;) {
         const qsizetype end = m_controlBuffer.indexOf('\n');
@@ -195,7 +255,7 @@ QByteArray FtpClient::readControlLine(const QDeadlineTimer &deadline)
             return line;
         }
         if (m_controlBuffer.size() > kMaxLine) {
-            closeAfterFailure();
+            closeAfterFailure(QStringLiteral("an overlong reply line"));
             throw FtpError(QStringLiteral("The server sent an overlong reply line"));
         }
         if (m_control->bytesAvailable() > 0) {
@@ -205,47 +265,68 @@ QByteArray FtpClient::readControlLine(const QDeadlineTimer &deadline)
         if (m_control->state() != QAbstractSocket::ConnectedState)
             throw FtpClosedError();
         if (!m_control->waitForReadyRead(int(deadline.remainingTime()))
-            && m_control->state() == QAbstractSocket::ConnectedState && m_control->bytesAvailable() == 0) {
-            closeAfterFailure();
-            throw timeoutError(Timeout, "answer");
-        }
+            && m_control->state() == QAbstractSocket::ConnectedState && m_control->bytesAvailable() == 0)
+            throw timeoutError(timeoutMs, "answer");
     }
 }
 
-FtpReply FtpClient::readReply()
+// lateAllowed: a time-out before the first line of the reply leaves the conversation in
+// step (the reply may still come, see SendSlowCmd); any other time-out closes it.
+FtpReply FtpClient::readReply(int timeoutMs, bool lateAllowed)
 {
-    const QDeadlineTimer deadline(Timeout);
+    while (m_lateReplies > 0) {
+        --m_lateReplies;
+        readReply(Timeout, false);
+    }
+    const QDeadlineTimer deadline(timeoutMs);
     FtpReplyParser parser;
+    bool started = false;
+    bool latin1 = false;
     try {
-        while (!parser.AddLine(decode(readControlLine(deadline)))) {
+        for (;;) {
+            const QByteArray line = readControlLine(deadline, timeoutMs);
+            started = true;
+            const QString text = decode(line);
+            latin1 = latin1 || m_lastLineLatin1;
+            if (parser.AddLine(text))
+                break;
         }
     } catch (const FtpClosedError &) {
         throw;
-    } catch (const FtpTimeoutError &) {
+    } catch (const FtpTimeoutError &e) {
+        if (started || !lateAllowed)
+            closeAfterFailure(e.message());
         throw;
-    } catch (const FtpError &) {
+    } catch (const FtpError &e) {
         // A reply we cannot read leaves the conversation out of step: start over.
-        closeAfterFailure();
+        closeAfterFailure(e.message());
         throw;
     }
+    m_lastLineLatin1 = latin1;
     return parser.Take();
 }
 
-QString FtpClient::decode(const QByteArray &bytes) const
+QString FtpClient::decode(const QByteArray &bytes)
 {
-    return m_utf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    m_lastLineLatin1 = utf8.hasError();
+    return m_lastLineLatin1 ? QString::fromLatin1(bytes) : text;
 }
 
-void FtpClient::closeAfterFailure()
+void FtpClient::closeAfterFailure(const QString &reason)
 {
+    if (m_control && m_control->state() != QAbstractSocket::UnconnectedState)
+        m_closeReason = reason;
     if (m_control)
         m_control->abort();
     m_controlBuffer.clear();
+    m_lateReplies = 0;
 }
 
 void FtpClient::ChangeDir(const QString &dir)
 {
-    SendCmd(QStringLiteral("CWD ") + dir, {200, 250});
+    SendPathCmd(QStringLiteral("CWD"), dir, {200, 250});
 }
 
 void FtpClient::ChangeDirUp()
@@ -255,74 +336,89 @@ void FtpClient::ChangeDirUp()
 
 QString FtpClient::CurrentDir()
 {
-    return quotedPart(SendCmd(QStringLiteral("PWD"), {257}).Text.join(u' '));
+    const QString dir = quotedPart(SendCmd(QStringLiteral("PWD"), {257}).Text.join(u' '));
+    if (m_lastLineLatin1)
+        for (const QString &part : dir.split(u'/'))
+            rememberLatin1(part);
+    return dir;
 }
 
-void FtpClient::MakeDir(const QString &dir, FtpEncoding encoding)
+void FtpClient::MakeDir(const QString &dir)
 {
-    SendCmd(QStringLiteral("MKD ") + dir, {257}, encoding);
+    SendPathCmd(QStringLiteral("MKD"), dir, {257});
 }
 
 void FtpClient::RemoveDir(const QString &dir)
 {
-    SendCmd(QStringLiteral("RMD ") + dir, {250});
+    SendPathCmd(QStringLiteral("RMD"), dir, {250});
 }
 
 void FtpClient::Delete(const QString &file)
 {
-    SendCmd(QStringLiteral("DELE ") + file, {250});
+    SendPathCmd(QStringLiteral("DELE"), file, {250});
 }
 
-void FtpClient::Rename(const QString &from, const QString &to, FtpEncoding encoding)
+void FtpClient::Rename(const QString &from, const QString &to)
 {
-    SendCmd(QStringLiteral("RNFR ") + from, {350}, encoding);
-    SendCmd(QStringLiteral("RNTO ") + to, {250}, encoding);
+    SendPathCmd(QStringLiteral("RNFR"), from, {350});
+    SendPathCmd(QStringLiteral("RNTO"), to, {250});
 }
 
-std::unique_ptr<QTcpSocket> FtpClient::openData(const QString &command)
+std::unique_ptr<QTcpSocket> FtpClient::openData(const QByteArray &command)
 {
-    if (HasLineBreakOrNul(command))
-        throw FtpError(QStringLiteral("A command may not contain a line break or NUL character"));
+    if (!Connected())
+        writeLine({}); // raises with the reason the connection went
     QTcpServer server;
-    const QHostAddress local = m_control ? m_control->localAddress() : QHostAddress();
-    if (!Connected() || !server.listen(local, 0))
-        throw FtpError(QStringLiteral("Cannot open a data port: %1").arg(server.errorString()));
+    const QHostAddress local = m_control->localAddress();
+    if (!server.listen(local, 0))
+        throw FtpError(QStringLiteral("Cannot open a data port on %1: %2").arg(local.toString(), server.errorString()));
     const quint32 ip = local.toIPv4Address();
     const quint16 port = server.serverPort();
     SendCmd(QStringLiteral("PORT %1,%2,%3,%4,%5,%6")
                 .arg(ip >> 24).arg((ip >> 16) & 255).arg((ip >> 8) & 255).arg(ip & 255)
                 .arg(port >> 8).arg(port & 255),
             {200});
-    SendCmd(command, {125, 150});
+    writeLine(command);
+    m_lastReply = readReply();
+    if (m_lastReply.Code != 125 && m_lastReply.Code != 150)
+        throw FtpReplyError(m_lastReply);
     if (!server.hasPendingConnections() && !server.waitForNewConnection(Timeout)) {
-        closeAfterFailure();
-        throw timeoutError(Timeout, "open the data connection");
+        const FtpTimeoutError error = timeoutError(Timeout, "open the data connection");
+        closeAfterFailure(error.message());
+        throw error;
     }
     std::unique_ptr<QTcpSocket> data(server.nextPendingConnection());
     data->setParent(nullptr);
-    if (!data->peerAddress().isEqual(m_control->peerAddress(), QHostAddress::ConvertV4MappedToIPv4)) {
-        data->abort();
-        closeAfterFailure();
-        throw FtpError(QStringLiteral("Data connection from an unexpected address %1").arg(data->peerAddress().toString()));
-    }
     return data;
 }
 
-void FtpClient::transfer(const QString &command, FtpWorkMode mode, qint64 size,
-                         const std::function<void(QTcpSocket &)> &body)
+void FtpClient::transfer(const QByteArray &command, const std::function<void(QTcpSocket &)> &body)
 {
+    if (command.contains('\r') || command.contains('\n') || command.contains('\0'))
+        throw lineBreakError();
     std::unique_ptr<QTcpSocket> data = openData(command);
-    if (OnWorkBegin)
-        OnWorkBegin(mode, size);
-    auto end = qScopeGuard([&] {
-        if (OnWorkEnd)
-            OnWorkEnd(mode);
-    });
-    try {
-        body(*data);
-    } catch (const FtpTimeoutError &) {
+    const QHostAddress peer = data->peerAddress();
+    if (!peer.isNull() && !peer.isEqual(m_control->peerAddress(), QHostAddress::ConvertV4MappedToIPv4)) {
         data->abort();
-        closeAfterFailure();
+        const QString reason = QStringLiteral("Data connection from an unexpected address %1").arg(peer.toString());
+        closeAfterFailure(reason);
+        throw FtpError(reason);
+    }
+    try {
+        // A connection reset before we took it has no peer left to name.
+        if (peer.isNull())
+            throw FtpError(QStringLiteral("The server reset the data connection"));
+        body(*data);
+    } catch (const FtpTimeoutError &e) {
+        data->abort();
+        closeAfterFailure(e.message());
+        throw;
+    } catch (const FtpLocalError &) {
+        data->abort();
+        try {
+            m_lastReply = readReply();
+        } catch (const FtpError &) {
+        }
         throw;
     } catch (const FtpError &) {
         data->abort();
@@ -340,18 +436,17 @@ void FtpClient::transfer(const QString &command, FtpWorkMode mode, qint64 size,
 void FtpClient::sendFile(QIODevice &in, QTcpSocket &data)
 {
     const bool ascii = m_type == FtpTransferType::ASCII;
+    char previous = 0;
     qint64 done = 0;
     for (;;) {
         QByteArray chunk = in.read(kChunk);
         if (chunk.isEmpty()) {
             if (!in.atEnd())
-                throw FtpError(QStringLiteral("Cannot read the local file: %1").arg(in.errorString()));
+                throw FtpLocalError(QStringLiteral("Cannot read the local file: %1").arg(in.errorString()));
             break;
         }
         done += chunk.size();
-        if (ascii)
-            chunk.replace("\n", "\r\n");
-        data.write(chunk);
+        data.write(ascii ? toNetworkLineEnds(chunk, previous) : chunk);
         while (data.bytesToWrite() > kChunk)
             waitWritten(data);
         if (OnWork)
@@ -375,14 +470,9 @@ void FtpClient::waitWritten(QTcpSocket &data)
 
 void FtpClient::receive(QTcpSocket &data, const std::function<void(const QByteArray &)> &sink)
 {
-    qint64 done = 0;
     for (;;) {
         if (data.bytesAvailable() > 0) {
-            const QByteArray bytes = data.readAll();
-            done += bytes.size();
-            sink(bytes);
-            if (OnWork)
-                OnWork(FtpWorkMode::Read, done);
+            sink(data.readAll());
             continue;
         }
         if (data.state() != QAbstractSocket::ConnectedState)
@@ -398,19 +488,32 @@ void FtpClient::Put(const QString &localFile, const QString &remoteFile)
     QFile file(localFile);
     if (!file.open(QIODevice::ReadOnly))
         throw FtpError(QStringLiteral("Cannot open \"%1\": %2").arg(localFile, file.errorString()));
-    transfer(QStringLiteral("STOR ") + remoteFile, FtpWorkMode::Write, file.size(),
-             [&](QTcpSocket &data) { sendFile(file, data); });
+    if (HasLineBreakOrNul(remoteFile))
+        throw lineBreakError();
+    if (OnWorkBegin)
+        OnWorkBegin(FtpWorkMode::Write, file.size());
+    auto end = qScopeGuard([&] {
+        if (OnWorkEnd)
+            OnWorkEnd(FtpWorkMode::Write);
+    });
+    transfer("STOR " + EncodePath(remoteFile), [&](QTcpSocket &data) { sendFile(file, data); });
 }
 
-void FtpClient::Get(const QString &remoteFile, QIODevice &out)
+void FtpClient::Get(const QString &remoteFile, QIODevice &out, qint64 listedSize)
 {
+    if (HasLineBreakOrNul(remoteFile))
+        throw lineBreakError();
     const bool ascii = m_type == FtpTransferType::ASCII;
     bool pendingCr = false;
+    qint64 received = 0;
     auto put = [&](const QByteArray &bytes) {
         if (out.write(bytes) != bytes.size())
-            throw FtpError(QStringLiteral("Cannot write the local file: %1").arg(out.errorString()));
+            throw FtpLocalError(QStringLiteral("Cannot write the local file: %1").arg(out.errorString()));
     };
     auto write = [&](QByteArray bytes) {
+        received += bytes.size();
+        if (OnWork)
+            OnWork(FtpWorkMode::Read, received);
         if (ascii) {
             // CR LF becomes LF, also when the pair is split between two reads.
             if (pendingCr)
@@ -422,11 +525,20 @@ void FtpClient::Get(const QString &remoteFile, QIODevice &out)
         }
         put(bytes);
     };
-    transfer(QStringLiteral("RETR ") + remoteFile, FtpWorkMode::Read, 0, [&](QTcpSocket &data) {
+    if (OnWorkBegin)
+        OnWorkBegin(FtpWorkMode::Read, listedSize);
+    auto end = qScopeGuard([&] {
+        if (OnWorkEnd)
+            OnWorkEnd(FtpWorkMode::Read);
+    });
+    transfer("RETR " + EncodePath(remoteFile), [&](QTcpSocket &data) {
         receive(data, write);
         if (pendingCr)
             put(QByteArray("\r"));
     });
+    if (!ascii && listedSize >= 0 && received != listedSize)
+        throw FtpError(QStringLiteral("The server sent %1 bytes of \"%2\", whose listed size is %3 bytes")
+                           .arg(received).arg(remoteFile).arg(listedSize));
 }
 
 void FtpClient::List()
@@ -436,15 +548,25 @@ void FtpClient::List()
     if (switchType)
         SendCmd(QStringLiteral("TYPE A"), {200});
     QByteArray raw;
+    qint64 lines = 0;
+    auto collect = [&](const QByteArray &bytes) {
+        raw += bytes;
+        lines += bytes.count('\n');
+        if (raw.size() > MaxListingBytes)
+            throw FtpLocalError(QStringLiteral("The listing is larger than %1 MB; it was not read")
+                                    .arg(MaxListingBytes / (1024 * 1024)));
+        if (lines > MaxListingEntries)
+            throw FtpLocalError(QStringLiteral("The listing has more than %1 entries; it was not read")
+                                    .arg(MaxListingEntries));
+    };
     try {
-        transfer(mlsd ? QStringLiteral("MLSD") : QStringLiteral("LIST"), FtpWorkMode::Read, 0,
-                 [&](QTcpSocket &data) { receive(data, [&](const QByteArray &b) { raw += b; }); });
+        transfer(mlsd ? "MLSD" : "LIST", [&](QTcpSocket &data) { receive(data, collect); });
     } catch (const FtpError &) {
         if (switchType && Connected()) {
             try {
                 SendCmd(QStringLiteral("TYPE I"), {200});
-            } catch (const FtpError &) {
-                closeAfterFailure(); // a wrong type would corrupt the next upload
+            } catch (const FtpError &e) {
+                closeAfterFailure(e.message()); // a wrong type would corrupt the next upload
             }
         }
         throw;
@@ -452,10 +574,19 @@ void FtpClient::List()
     if (switchType)
         SendCmd(QStringLiteral("TYPE I"), {200});
     m_listing.clear();
-    for (QByteArray line : raw.split('\n')) {
+    m_listedDirUnique.clear();
+    for (qsizetype start = 0; start < raw.size();) {
+        qsizetype end = raw.indexOf('\n', start);
+        if (end < 0)
+            end = raw.size();
+        QByteArray line = raw.mid(start, end - start);
+        start = end + 1;
         if (line.endsWith('\r'))
             line.chop(1);
         const QString text = decode(line);
+        const bool latin1 = m_lastLineLatin1;
+        if (mlsd && m_listedDirUnique.isEmpty())
+            m_listedDirUnique = MlsdDirUnique(text);
         const auto entry = mlsd ? ParseMlsdLine(text) : ParseListLine(text);
         if (!entry)
             continue;
@@ -466,6 +597,8 @@ void FtpClient::List()
                               .arg(QString(entry->Name).replace(u'\r', u' ').replace(QChar(0), u' ')));
             continue;
         }
+        if (latin1)
+            rememberLatin1(entry->Name);
         m_listing << *entry;
     }
 }

@@ -5,15 +5,16 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QDeadlineTimer;
 class QIODevice;
-class QTcpServer;
 class QTcpSocket;
 
 namespace corvanta::ftp {
@@ -21,12 +22,13 @@ namespace corvanta::ftp {
 enum class FtpTransferType { ASCII, Binary };
 enum class FtpWorkMode { Read, Write };
 
-// How a command line is encoded: the client's current choice (UTF-8 once the server has
-// announced UTF8, 7-bit before), always UTF-8, or always 7-bit.
-enum class FtpEncoding { Default, Utf8, SevenBit };
-
 // Our FTP client: one control connection, active-mode (PORT) data connections, blocking
 // calls with a time limit on every wait. Failures raise FtpError or one of its subclasses.
+//
+// Names go out as UTF-8 whatever the server announces: servers without UTF8 store the
+// bytes they get, and a "?" for every other character would make distinct names collide.
+// Replies and listings are read as UTF-8 when they are valid UTF-8 and as Latin-1
+// otherwise; a name first seen in Latin-1 goes back to the server in those same bytes.
 class FtpClient
 {
 public:
@@ -45,9 +47,12 @@ public:
     QString ClientPlatform;
     // Limit in milliseconds for connecting and for every wait on the server.
     int Timeout = 30000;
+    // A listing that grows past either limit is refused: it would only exhaust memory.
+    qint64 MaxListingEntries = 1000000;
+    qint64 MaxListingBytes = 256 * 1024 * 1024;
 
-    // Work events of data transfers: begin (with the byte count to send when writing),
-    // progress (bytes so far), end.
+    // Work events of file transfers: begin (with the file's size when it is known, -1
+    // otherwise), progress (bytes of the file so far), end. Listings fire none.
     std::function<void(FtpWorkMode, qint64)> OnWorkBegin;
     std::function<void(FtpWorkMode, qint64)> OnWork;
     std::function<void(FtpWorkMode)> OnWorkEnd;
@@ -70,51 +75,69 @@ public:
     // Sends TYPE at once when connected and the type changes.
     void SetTransferType(FtpTransferType type);
 
-    // Sends one command and reads its reply; raises FtpReplyError when the code is not in
-    // expected (an empty list accepts every code). A line with CR, LF or NUL is refused
-    // before anything is sent.
-    FtpReply SendCmd(const QString &line, const QList<int> &expected = {},
-                     FtpEncoding encoding = FtpEncoding::Default);
+    // Sends one command (UTF-8) and reads its reply; raises FtpReplyError when the code is
+    // not in expected (an empty list accepts every code). A line with CR, LF or NUL is
+    // refused before anything is sent.
+    FtpReply SendCmd(const QString &line, const QList<int> &expected = {});
+    // verb, a blank and the path in the bytes the server knows it by.
+    FtpReply SendPathCmd(const QString &verb, const QString &path, const QList<int> &expected = {});
+    // Sends a command whose reply may take up to timeoutMs, for example a hash of a large
+    // file. When the reply is late the connection stays: nothing is returned, and the late
+    // reply is read and dropped before the next one.
+    std::optional<FtpReply> SendSlowCmd(const QByteArray &line, int timeoutMs);
+    // The bytes a remote path goes out in (see the class comment).
+    QByteArray EncodePath(const QString &path) const;
 
     void ChangeDir(const QString &dir);
     void ChangeDirUp();
     QString CurrentDir();
-    void MakeDir(const QString &dir, FtpEncoding encoding = FtpEncoding::Default);
+    void MakeDir(const QString &dir);
     void RemoveDir(const QString &dir);
     void Delete(const QString &file);
-    void Rename(const QString &from, const QString &to, FtpEncoding encoding = FtpEncoding::Default);
+    void Rename(const QString &from, const QString &to);
 
-    // Uploads a local file (replacing the remote one) and downloads into out.
+    // Uploads a local file (replacing the remote one) and downloads into out. With a
+    // listed size (>= 0) a binary download that ends with another byte count fails.
     void Put(const QString &localFile, const QString &remoteFile);
-    void Get(const QString &remoteFile, QIODevice &out);
+    void Get(const QString &remoteFile, QIODevice &out, qint64 listedSize = -1);
 
     // Lists the current directory with MLSD when offered, LIST otherwise.
     void List();
     const QList<FtpListEntry> &ListResult() const { return m_listing; }
+    // The "unique" fact of the listed directory itself, when the server gave one.
+    const QString &ListedDirUnique() const { return m_listedDirUnique; }
 
 private:
-    void writeLine(const QString &line, FtpEncoding encoding);
-    FtpReply readReply();
-    QByteArray readControlLine(const QDeadlineTimer &deadline);
+    void writeLine(const QByteArray &line);
+    FtpReply readReply(int timeoutMs, bool lateAllowed);
+    FtpReply readReply() { return readReply(Timeout, false); }
+    QByteArray readControlLine(const QDeadlineTimer &deadline, int timeoutMs);
     void login();
     void negotiate();
-    std::unique_ptr<QTcpSocket> openData(const QString &command);
-    void transfer(const QString &command, FtpWorkMode mode, qint64 size,
-                  const std::function<void(QTcpSocket &)> &body);
-    void closeAfterFailure();
+    std::unique_ptr<QTcpSocket> openData(const QByteArray &command);
+    void transfer(const QByteArray &command, const std::function<void(QTcpSocket &)> &body);
+    void closeAfterFailure(const QString &reason);
     void sendFile(QIODevice &in, QTcpSocket &data);
     void waitWritten(QTcpSocket &data);
     void receive(QTcpSocket &data, const std::function<void(const QByteArray &)> &sink);
-    QString decode(const QByteArray &bytes) const;
+    QString decode(const QByteArray &bytes);
+    void rememberLatin1(const QString &name);
 
     std::unique_ptr<QTcpSocket> m_control;
     QByteArray m_controlBuffer;
+    // Why the control connection was last closed by us: named when a later command fails.
+    QString m_closeReason;
+    // Replies to commands we stopped waiting for, to be dropped before the next reply.
+    int m_lateReplies = 0;
+    bool m_lastLineLatin1 = false;
     FtpReply m_greeting;
     FtpReply m_lastReply;
     QStringList m_features;
     bool m_utf8 = false;
     FtpTransferType m_type = FtpTransferType::ASCII;
     QList<FtpListEntry> m_listing;
+    QString m_listedDirUnique;
+    QSet<QString> m_latin1Names;
 };
 
 // True when text holds a character that must never reach a command line.

@@ -10,6 +10,8 @@
 
 #include <zlib.h>
 
+#include <limits>
+
 namespace corvanta::ftp {
 
 namespace {
@@ -151,7 +153,7 @@ bool TFtpConnection::Put(const QString &localFile, const QString &remoteFile)
     return true;
 }
 
-bool TFtpConnection::Get(const QString &remoteFile, const QString &localFile)
+bool TFtpConnection::Get(const QString &remoteFile, const QString &localFile, qint64 listedSize)
 {
     log(logInfo, DriftwayFormat("Get %s", {remoteFile}));
     log(logInfo, DriftwayFormat("-> %s", {localFile}));
@@ -167,7 +169,7 @@ bool TFtpConnection::Get(const QString &remoteFile, const QString &localFile)
         QSaveFile file(localFile);
         if (!file.open(QIODevice::WriteOnly))
             throw FtpError(QStringLiteral("Cannot create \"%1\": %2").arg(localFile, file.errorString()));
-        m_ftp->Get(remoteFile, file);
+        m_ftp->Get(remoteFile, file, listedSize);
         if (!file.commit())
             throw FtpError(QStringLiteral("Cannot save \"%1\": %2").arg(localFile, file.errorString()));
     });
@@ -184,7 +186,7 @@ bool TFtpConnection::Delete(const QString &remoteFile)
 
 bool TFtpConnection::MakeDir(const QString &dir)
 {
-    return run([&] { m_ftp->MakeDir(dir, m_useUtf8 ? FtpEncoding::Utf8 : FtpEncoding::SevenBit); });
+    return run([&] { m_ftp->MakeDir(dir); });
 }
 
 bool TFtpConnection::RemoveDir(const QString &dir)
@@ -194,7 +196,7 @@ bool TFtpConnection::RemoveDir(const QString &dir)
 
 bool TFtpConnection::Rename(const QString &oldName, const QString &newName)
 {
-    return run([&] { m_ftp->Rename(oldName, newName, FtpEncoding::Utf8); });
+    return run([&] { m_ftp->Rename(oldName, newName); });
 }
 
 void TFtpConnection::LogLastResult()
@@ -217,35 +219,52 @@ void TFtpConnection::verify(const QString &remoteFile, const QString &localFile)
         log(logWarn, DriftwayText("Transfer integrity verification FAILED!"));
 }
 
+QString TFtpConnection::hashCommand() const
+{
+    for (const QString &candidate : kHashCommands)
+        if (m_ftp->HasFeature(candidate))
+            return candidate;
+    return {};
+}
+
 bool TFtpConnection::hashMatches(const QString &remoteFile, const QString &localFile)
 {
-    QString command;
-    for (const QString &candidate : kHashCommands) {
-        if (m_ftp->HasFeature(candidate)) {
-            command = candidate;
-            break;
-        }
-    }
+    const qint64 size = QFileInfo(localFile).size();
+    // Every hash of nothing is known: servers need not be asked, and some refuse to hash
+    // an empty range.
+    if (size == 0 && QFileInfo(localFile).isFile())
+        return true;
+    const QString command = hashCommand();
     const QString localHash = LocalFileHash(command, localFile);
-    if (localHash.isEmpty())
+    if (localHash.isEmpty()) {
+        log(logInfo, QStringLiteral("Cannot read \"%1\" to hash it").arg(localFile));
         return false;
-    const QString end = QString::number(QFileInfo(localFile).size() - 1);
-    QString line = command + QStringLiteral(" \"") + remoteFile + u'"';
+    }
+    QByteArray line = command.toLatin1() + " \"" + m_ftp->EncodePath(remoteFile) + '"';
     // Offsets go out only to a server that announces the range form; a lone start offset
     // is refused by servers that take either the name alone or name, start and end.
     if ((command == u"XSHA1" && hasFeatureLine(*m_ftp, QStringLiteral("XSHA1 filename;start;end")))
         || (command == u"XMD5" && hasFeatureLine(*m_ftp, QStringLiteral("XMD5 filename;start;end"))))
-        line += QStringLiteral(" 0 ") + end;
-    FtpReply reply;
+        line += " 0 " + QByteArray::number(size - 1);
+    // The server reads the whole file first: allow it a second per 10 MB on top.
+    const int limit = int(qMin<qint64>(m_ftp->Timeout + size / 10000, std::numeric_limits<int>::max()));
+    std::optional<FtpReply> reply;
     try {
-        reply = m_ftp->SendCmd(line);
-    } catch (const FtpError &) {
+        reply = m_ftp->SendSlowCmd(line, limit);
+    } catch (const FtpError &e) {
+        log(logInfo, e.message());
         return false;
     }
-    if (reply.Code != 250)
+    if (!reply) {
+        log(logInfo, QStringLiteral("The server did not send the hash within %1 seconds").arg(limit / 1000.0));
         return false;
+    }
+    if (reply->Code != 250) {
+        LogLastResult();
+        return false;
+    }
     // The hash is on the last line; servers may put a note on the lines before it.
-    const QString text = reply.Text.isEmpty() ? QString() : reply.Text.last().trimmed();
+    const QString text = reply->Text.isEmpty() ? QString() : reply->Text.last().trimmed();
     const QString remoteHash = text.mid(text.indexOf(u' ') + 1);
     return remoteHash.compare(localHash, Qt::CaseInsensitive) == 0;
 }

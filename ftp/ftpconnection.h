@@ -32,6 +32,9 @@ public:
     virtual void Abort() = 0;
     virtual bool Put(const QString &localFile, const QString &remoteFile) = 0;
     virtual bool Get(const QString &remoteFile, const QString &localFile) = 0;
+    // Get that also fails a binary download whose byte count differs from the size the
+    // listing gave (listedSize >= 0).
+    virtual bool Get(const QString &remoteFile, const QString &localFile, qint64 listedSize) = 0;
     virtual bool Delete(const QString &remoteFile) = 0;
     virtual bool MakeDir(const QString &dir) = 0;
     virtual bool RemoveDir(const QString &dir) = 0;
@@ -60,7 +63,8 @@ public:
     QString GetCurrentDir() override;
     void Abort() override;
     bool Put(const QString &localFile, const QString &remoteFile) override;
-    bool Get(const QString &remoteFile, const QString &localFile) override;
+    bool Get(const QString &remoteFile, const QString &localFile) override { return Get(remoteFile, localFile, -1); }
+    bool Get(const QString &remoteFile, const QString &localFile, qint64 listedSize) override;
     bool Delete(const QString &remoteFile) override;
     bool MakeDir(const QString &dir) override;
     bool RemoveDir(const QString &dir) override;
@@ -72,6 +76,7 @@ private:
     bool run(const std::function<void()> &op);
     void verify(const QString &remoteFile, const QString &localFile);
     bool hashMatches(const QString &remoteFile, const QString &localFile);
+    QString hashCommand() const;
 
     FtpClient *m_ftp;
     TLogger *m_logger;

@@ -121,6 +121,20 @@ std::optional<FtpListEntry> ParseMlsdLine(const QString &line)
     return nonEmpty(e);
 }
 
+QString MlsdDirUnique(const QString &line)
+{
+    const qsizetype space = line.indexOf(u' ');
+    QString unique;
+    bool cdir = false;
+    for (const QString &fact : line.left(qMax<qsizetype>(space, 0)).split(u';', Qt::SkipEmptyParts)) {
+        if (fact.compare(u"type=cdir", Qt::CaseInsensitive) == 0)
+            cdir = true;
+        else if (fact.startsWith(u"unique=", Qt::CaseInsensitive))
+            unique = fact.mid(7);
+    }
+    return cdir ? unique : QString();
+}
+
 std::optional<FtpListEntry> ParseListLine(const QString &line, const QDateTime &now)
 {
     static const QRegularExpression unix(

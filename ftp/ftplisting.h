@@ -27,6 +27,10 @@ struct FtpListEntry
 // itself or its parent (type cdir and pdir) and malformed lines give nothing.
 std::optional<FtpListEntry> ParseMlsdLine(const QString &line);
 
+// The "unique" fact of an MLSD line that describes the listed directory itself (type
+// cdir); empty for any other line.
+QString MlsdDirUnique(const QString &line);
+
 // One line of a LIST reply in Unix "ls -l" style (with "Mon dd hh:mm" or "Mon dd  yyyy")
 // or DOS/IIS style ("mm-dd-yy hh:mmPM <DIR> name"). Other lines ("total 12") give nothing.
 // now decides the year of Unix dates given without one.

@@ -40,6 +40,14 @@ public:
     using FtpError::FtpError;
 };
 
+// A failure on our side during a transfer (a local file, a limit): its reason wins over
+// whatever the server answers to the cut-off transfer.
+class FtpLocalError : public FtpError
+{
+public:
+    using FtpError::FtpError;
+};
+
 // The server answered with a code the command does not accept.
 class FtpReplyError : public FtpError
 {

@@ -50,7 +50,7 @@ void TProgressIndicator::GetStats(qint64 done, TProgressStats &stats)
     if (elapsed > 0 && m_maximum > 0) {
         const qint64 perMs = divideUp(done, elapsed);
         const qint64 rate = perMs * 1000 + 1;
-        stats.Percent = int(divideUp(done * 100, m_maximum));
+        stats.Percent = int(qMin<qint64>(100, divideUp(done * 100, m_maximum)));
         stats.Speed = std::round(double(rate) / 1024 * 10000) / 10000;
         stats.Remaining = double(qMax<qint64>(0, divideUp(m_maximum - done, rate))) / 86400;
         stats.Changed = stats.Percent > 0 && stats.Percent != m_lastPercent;

@@ -61,7 +61,7 @@ TBuildReport BuildProject(db::TDataMod &dm, const QString &outputFolder)
     LogInfo(QStringLiteral("Configure"));
     builder.SetOutputFolder(outputFolder);
     PrepareBuilder(builder, dm);
-    auto &factory = static_cast<TWebFactory &>(*builder.GetFactory());
+    auto &factory = *builder.GetWebFactory();
     LogInfo(QStringLiteral("Load"));
     factory.Load();
     LogInfo(QStringLiteral("Build"));

@@ -4,6 +4,14 @@
 
 namespace corvanta::site {
 
+TCorvantaBuilder::TCorvantaBuilder() = default;
+TCorvantaBuilder::~TCorvantaBuilder() = default;
+
+IFactory *TCorvantaBuilder::GetFactory() const
+{
+    return m_factory.get();
+}
+
 QString TCorvantaBuilder::GetOutputFolder() const
 {
     return m_outputFolder.endsWith(u'/') ? m_outputFolder : m_outputFolder + u'/';

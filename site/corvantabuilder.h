@@ -10,9 +10,12 @@ namespace corvanta::site {
 class TCorvantaBuilder : public ICorvantaBuilder
 {
 public:
+    TCorvantaBuilder();
+    ~TCorvantaBuilder() override;
     void SetConverter(converter::TKvVelkaroXHTML *converter) override { m_converter = converter; }
     converter::TKvVelkaroXHTML *GetConverter() const override { return m_converter; }
-    IFactory *GetFactory() const override { return m_factory.get(); }
+    IFactory *GetFactory() const override;
+    TWebFactory *GetWebFactory() const override { return m_factory.get(); }
     void SetOutputFolder(const QString &path) override { m_outputFolder = path; }
     QString GetOutputFolder() const override;
     void SetProjectId(int id) override { m_projectId = id; }
@@ -26,7 +29,7 @@ public:
     void ReleaseLists() override;
 
 private:
-    std::unique_ptr<IFactory> m_factory;
+    std::unique_ptr<TWebFactory> m_factory;
     converter::TKvVelkaroXHTML *m_converter = nullptr;
     db::FbDatabase *m_database = nullptr;
     int m_projectId = 0;

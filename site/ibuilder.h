@@ -18,6 +18,7 @@ class FbTransaction;
 namespace corvanta::site {
 
 class TFileCollection;
+class TWebFactory;
 
 // The build engine as its host sees it.
 class IFactory
@@ -46,6 +47,8 @@ public:
     virtual void SetConverter(converter::TKvVelkaroXHTML *converter) = 0;
     virtual converter::TKvVelkaroXHTML *GetConverter() const = 0;
     virtual IFactory *GetFactory() const = 0;
+    // The same factory with its model, for hosts that read the loaded project.
+    virtual TWebFactory *GetWebFactory() const = 0;
     virtual void SetOutputFolder(const QString &path) = 0;
     // The folder with a trailing "/".
     virtual QString GetOutputFolder() const = 0;

@@ -260,10 +260,10 @@ void TWebFactory::loadLinks(db::FbQuery &q)
 
 void TWebFactory::loadLinkDetails(db::FbQuery &q)
 {
+    q.setSql(QStringLiteral("select fk_collection_id_detail, fk_data_id_detail from cms_data_data "
+                            "where fk_collection_id_master = :collection_id and fk_data_id_master = "
+                            ":data_id order by data_sequence "));
     for (TWebItemLink *link : *Links) {
-        q.setSql(QStringLiteral("select fk_collection_id_detail, fk_data_id_detail from cms_data_data "
-                                "where fk_collection_id_master = :collection_id and fk_data_id_master = "
-                                ":data_id order by data_sequence "));
         q.setParam(collectionId, link->Collection->Data.Id);
         q.setParam(QStringLiteral("data_id"), link->Item->Data.Id);
         q.open();

@@ -53,7 +53,7 @@ void writeHugoSite(db::TDataMod &dm, const QString &root)
 
     site::TCorvantaBuilder builder;
     site::PrepareBuilder(builder, dm);
-    auto &factory = static_cast<site::TWebFactory &>(*builder.GetFactory());
+    auto &factory = *builder.GetWebFactory();
     factory.Load();
     TKvVelkaroXHTML plain;
     plain.ConvertToPlainText = true;

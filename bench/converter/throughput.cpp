@@ -1,13 +1,16 @@
 // Conversion throughput of the RTF-to-HTML converter, and the generator of large test documents.
 //   converter_throughput [--repeat N] FILE...   converts each file N times in-process, prints MB/s
 //   converter_throughput --generate MEGABYTES OUT   writes a Word-like RTF document of that size
+//   converter_throughput --repeat-body MEGABYTES IN OUT   writes IN with its body repeated to that size
 #include "converter/vkmain.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
 
+#include <cctype>
 #include <cstdio>
+#include <utility>
 
 using namespace corvanta;
 using namespace corvanta::converter;
@@ -43,6 +46,45 @@ bool generate(double megabytes, const QString &path)
     return true;
 }
 
+// Offset of a document's body: its first \\pard at group depth 1; and of the closing brace of its
+// outermost group. Escaped braces and backslashes are no group marks.
+std::pair<qsizetype, qsizetype> bodyOf(const QByteArray &rtf)
+{
+    qsizetype begin = -1, end = -1;
+    int depth = 0;
+    for (qsizetype i = 0; i < rtf.size() && end < 0; ++i) {
+        const char c = rtf[i];
+        if (c == '\\') {
+            if (begin < 0 && depth == 1 && rtf.mid(i, 5) == "\\pard" && (i + 5 >= rtf.size() || !std::isalpha(uchar(rtf[i + 5]))))
+                begin = i;
+            ++i;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            end = i;
+        }
+    }
+    return {begin, end};
+}
+
+bool repeatBody(double megabytes, const QString &in, const QString &out)
+{
+    QFile source(in), file(out);
+    if (!source.open(QIODevice::ReadOnly) || !file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray rtf = source.readAll();
+    const auto [begin, end] = bodyOf(rtf);
+    if (begin < 0 || end < 0)
+        return false;
+    const qint64 target = qint64(megabytes * 1024 * 1024);
+    file.write(rtf.left(begin));
+    const QByteArray body = rtf.mid(begin, end - begin);
+    while (file.size() < target)
+        file.write(body);
+    file.write("}");
+    return true;
+}
+
 }
 
 int main(int argc, char **argv)
@@ -52,6 +94,8 @@ int main(int argc, char **argv)
         args << QString::fromLocal8Bit(argv[i]);
     if (args.size() == 3 && args[0] == "--generate")
         return generate(args[1].toDouble(), args[2]) ? 0 : 1;
+    if (args.size() == 4 && args[0] == "--repeat-body")
+        return repeatBody(args[1].toDouble(), args[2], args[3]) ? 0 : 1;
     int repeat = 10;
     if (args.size() >= 2 && args[0] == "--repeat") {
         repeat = args[1].toInt();

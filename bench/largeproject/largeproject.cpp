@@ -46,8 +46,9 @@ QString GeneratedRtf(int seed, int bytes)
 int GenerateLargeProject(db::TDataMod &dm, const LargeProjectSize &size)
 {
     const int project = dm.NextId();
+    db::FbTransaction write(dm.IBDBCorvanta);
     auto exec = [&](const QString &sql, auto &&bind) {
-        auto query = dm.NewQuery(sql);
+        auto query = dm.NewQuery(sql, write);
         bind(*query);
         query->execute();
     };
@@ -60,7 +61,7 @@ int GenerateLargeProject(db::TDataMod &dm, const LargeProjectSize &size)
 
     // One prepared statement per table, executed once per row.
     auto pageQuery = dm.NewQuery("insert into CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) "
-                                 "values (:ID, :P, :NAME, :TITLE, :BODY)");
+                                 "values (:ID, :P, :NAME, :TITLE, :BODY)", write);
     int firstPage = 0;
     for (int i = 0; i < size.pages; ++i) {
         const int id = dm.NextId();
@@ -82,7 +83,7 @@ int GenerateLargeProject(db::TDataMod &dm, const LargeProjectSize &size)
     });
 
     auto snippetQuery = dm.NewQuery("insert into CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) "
-                                    "values (:ID, :P, :NAME, :TEXT)");
+                                    "values (:ID, :P, :NAME, :TEXT)", write);
     QStringList snippetNames;
     for (int i = 0; i < size.snippets; ++i)
         snippetNames << QStringLiteral("SNIPPET%1").arg(i);
@@ -98,11 +99,11 @@ int GenerateLargeProject(db::TDataMod &dm, const LargeProjectSize &size)
 
     auto collectionQuery = dm.NewQuery(
         "insert into CMS_COLLECTION (COLLECTION_ID, FK_PROJECT_ID, COLLECTION_NAME, COLLECTION_CODE, FK_PAGE_ID, "
-        "COLLECTION_SORTBY, COLLECTION_SORTDESC) values (:ID, :P, :NAME, :CODE, :PAGE, :BY, :DESC)");
+        "COLLECTION_SORTBY, COLLECTION_SORTDESC) values (:ID, :P, :NAME, :CODE, :PAGE, :BY, :DESC)", write);
     auto templateQuery = dm.NewQuery(
         "insert into CMS_TEMPLATE (TEMPLATE_ID, FK_PROJECT_ID, TEMPLATE_NAME, TEMPLATE_HEADER, TEMPLATE_BODY, "
-        "TEMPLATE_FOOTER) values (:ID, :P, :NAME, :HEADER, :BODY, :FOOTER)");
-    auto showQuery = dm.NewQuery("insert into CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) values (:C, :T)");
+        "TEMPLATE_FOOTER) values (:ID, :P, :NAME, :HEADER, :BODY, :FOOTER)", write);
+    auto showQuery = dm.NewQuery("insert into CMS_COLLECTION_TEMPLATE (FK_COLLECTION_ID, FK_TEMPLATE_ID) values (:C, :T)", write);
     auto addTemplate = [&](const QString &name, const QString &header, const QString &body, const QString &footer) {
         const int id = dm.NextId();
         templateQuery->setParam("ID", id);
@@ -142,9 +143,9 @@ int GenerateLargeProject(db::TDataMod &dm, const LargeProjectSize &size)
 
     auto itemQuery = dm.NewQuery(
         "insert into CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME, DATA_TEXT, DATA_ABSTRACT, DATA_URL, DATA_DATETIME) "
-        "values (:ID, :P, :NAME, :TEXT, :ABSTRACT, :URL, :WHEN)");
+        "values (:ID, :P, :NAME, :TEXT, :ABSTRACT, :URL, :WHEN)", write);
     auto memberQuery = dm.NewQuery(
-        "insert into CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID, DATA_SEQUENCE) values (:C, :D, :S)");
+        "insert into CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID, DATA_SEQUENCE) values (:C, :D, :S)", write);
     QList<int> items;
     const QDateTime start(QDate(2020, 1, 1), QTime(8, 0));
     for (int i = 0; i < size.items; ++i) {
@@ -169,7 +170,7 @@ int GenerateLargeProject(db::TDataMod &dm, const LargeProjectSize &size)
 
     auto linkQuery = dm.NewQuery(
         "insert into CMS_DATA_DATA (FK_COLLECTION_ID_MASTER, FK_DATA_ID_MASTER, FK_COLLECTION_ID_DETAIL, "
-        "FK_DATA_ID_DETAIL, DATA_SEQUENCE) values (:MC, :MD, :DC, :DD, :S)");
+        "FK_DATA_ID_DETAIL, DATA_SEQUENCE) values (:MC, :MD, :DC, :DD, :S)", write);
     const int members = qMin(size.items, size.collections * size.membersPerCollection);
     for (int l = 0; l < size.links; ++l) {
         const int master = (l / 2) * 7 % members;
@@ -181,7 +182,7 @@ int GenerateLargeProject(db::TDataMod &dm, const LargeProjectSize &size)
         linkQuery->setParam("S", l);
         linkQuery->execute();
     }
-    dm.IBTransaction1.commitRetaining();
+    write.commit();
     return project;
 }
 

@@ -37,7 +37,7 @@ int main(int argc, char **argv)
             builder.GetFactory()->Load();
             const auto end = std::chrono::steady_clock::now();
             state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-            auto &factory = static_cast<site::TWebFactory &>(*builder.GetFactory());
+            auto &factory = *builder.GetWebFactory();
             if (!factory.LoadErrors().isEmpty() || factory.Items->Count() == 0)
                 state.SkipWithError("the large project did not load completely");
         }

@@ -80,11 +80,13 @@ TEST_F(BuildCommands, ABuildFromAnIncompleteLoadShowsTheLoadErrors)
 {
     auto dm = openSample();
     // An item of another project as a member of the sample's collection NEWS: load step 6 fails.
-    dm->NewQuery("insert into CMS_PROJECT (PROJECT_ID, PROJECT_NAME) values (900, 'Other')")->execute();
-    dm->NewQuery("insert into CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME) values (901, 900, 'foreign')")->execute();
-    dm->NewQuery("insert into CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) "
-                 "select COLLECTION_ID, 901 from CMS_COLLECTION where COLLECTION_CODE = 'NEWS'")->execute();
-    dm->IBTransaction1.commit();
+    db::FbTransaction write(dm->IBDBCorvanta);
+    for (const char *sql : {"insert into CMS_PROJECT (PROJECT_ID, PROJECT_NAME) values (900, 'Other')",
+                            "insert into CMS_DATA (DATA_ID, FK_PROJECT_ID, DATA_NAME) values (901, 900, 'foreign')",
+                            "insert into CMS_COLLECTION_DATA (FK_COLLECTION_ID, FK_DATA_ID) "
+                            "select COLLECTION_ID, 901 from CMS_COLLECTION where COLLECTION_CODE = 'NEWS'"})
+        dm->NewQuery(sql, write)->execute();
+    write.commit();
     auto window = showWindow(*dm);
     dialogs.expectMessage("Build complete, but parts of the project could not be read");
     trigger(*window, "actBuild");

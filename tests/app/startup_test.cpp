@@ -76,7 +76,9 @@ TEST_F(StartUp, TheIdlePassFollowsTheCurrentProject)
 {
     auto dm = openSample();
     auto window = showWindow(*dm);
-    dm->NewQuery("insert into CMS_PROJECT (PROJECT_ID, PROJECT_NAME) values (1000, 'Zoë & <Co>')")->execute();
+    db::FbTransaction write(dm->IBDBCorvanta);
+    dm->NewQuery("insert into CMS_PROJECT (PROJECT_ID, PROJECT_NAME) values (1000, 'Zoë & <Co>')", write)->execute();
+    write.commit();
     dm->SelectProject(1000);
     ASSERT_TRUE(waitUntil([&] { return window->windowTitle() == "Zoë & <Co> - Corvanta"; }));
 }

@@ -57,7 +57,7 @@ TEST(CliInitDb, CreatesTheSampleProjectWhichLoadsCompletely)
     ASSERT_TRUE(dm.SelectFirstProject());
     site::TCorvantaBuilder builder;
     site::PrepareBuilder(builder, dm);
-    auto &f = static_cast<site::TWebFactory &>(*builder.GetFactory());
+    auto &f = *builder.GetWebFactory();
     f.Load();
     EXPECT_EQ(f.HomePage->FileName, "index.html");
     site::TWebCollection *news = nullptr;
@@ -165,7 +165,8 @@ TEST(CliBuild, FailuresAndIncompleteLoadsExitNonZero)
         db::TDataMod dm(path);
         dm.Connect();
         // A membership row whose item belongs to another project cannot be loaded.
-        auto add = dm.NewQuery("insert into cms_project (project_id, project_name) values (900, 'Other')");
+        db::FbTransaction write(dm.IBDBCorvanta);
+        auto add = dm.NewQuery("insert into cms_project (project_id, project_name) values (900, 'Other')", write);
         add->execute();
         add->setSql("insert into cms_data (data_id, fk_project_id, data_name) values (901, 900, 'x')");
         add->execute();
@@ -174,6 +175,7 @@ TEST(CliBuild, FailuresAndIncompleteLoadsExitNonZero)
         add->execute();
         add->setSql("insert into cms_project (project_id) values (902)");
         add->execute();
+        write.commit();
     }
     const CliRun incomplete = cli({"build", "--database", path, "--project", "Corvanta Sample", "--output", dir.path("a")});
     EXPECT_NE(incomplete.exitCode, 0);

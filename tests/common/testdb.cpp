@@ -12,25 +12,19 @@ TestDatabase::TestDatabase() : m_path(m_dir.path(QStringLiteral("test.fdb")))
 
 void TestDatabase::reconnect()
 {
-    m_dm.reset(); // commits
+    m_dm.reset();
     m_dm = std::make_unique<db::TDataMod>(m_path);
     m_dm->Connect();
 }
 
 void TestDatabase::exec(const QString &sql, const QVariantMap &params)
 {
-    auto query = m_dm->NewQuery(sql);
-    for (auto it = params.begin(); it != params.end(); ++it) {
-        if (it.value().isNull())
-            query->setNull(it.key());
-        else if (it.value().typeId() == QMetaType::Int)
-            query->setParam(it.key(), it.value().toInt());
-        else if (it.value().typeId() == QMetaType::QDateTime)
-            query->setParam(it.key(), it.value().toDateTime());
-        else
-            query->setParam(it.key(), it.value().toString());
-    }
+    db::FbTransaction write(m_dm->IBDBCorvanta);
+    auto query = m_dm->NewQuery(sql, write);
+    for (auto it = params.begin(); it != params.end(); ++it)
+        query->setParam(it.key(), it.value());
     query->execute();
+    write.commit();
 }
 
 }

@@ -14,9 +14,9 @@ public:
     TestDatabase();
     QString path() const { return m_path; }
     db::TDataMod &dm() { return *m_dm; }
-    // Runs one statement with named integer or text parameters.
+    // Runs one statement with named parameters and commits it.
     void exec(const QString &sql, const QVariantMap &params = {});
-    // Closes and reopens the connection, committing what was written.
+    // Closes and reopens the connection.
     void reconnect();
 
 private:

@@ -56,11 +56,10 @@ TEST(converterReader, TextOfDocuments)
     } cases[] = {
         {"unknown keyword with star skips group", "{\\rtf1 a{\\*\\foo text}b}", "ab"},
         {"unknown keyword keeps text", "{\\rtf1 a{\\foo text}b}", "atextb"},
-        {"field adds nothing", "{\\rtf1 a{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt shown}}b}", "ab"},
         {"hidden text and its paragraph ends", "{\\rtf1 a\\v hid\\par den\\v0 b}", "ab"},
         {"hidden text ends with its group", "{\\rtf1 a{\\v hidden}b}", "ab"},
         {"mixed-case table keywords", "{\\rtf1 a\\clftsWidth3\\clwWidth200\\trwWidthB0\\trftsWidthB3\\plain b}", "ab"},
-        {"table keyword right before a backslash", "{\\rtf1 a\\trw\\b b\\clw}", "ab"},
+        {"mixed-case keyword ends at its space", "{\\rtf1 a\\trwWidthB0 b}", "ab"},
         {"escaped symbols", "{\\rtf1 \\{\\}\\\\\\ldblquote q\\rdblquote\\emdash\\lquote}", "{}\\\"q\"-'"},
         {"text after outermost group", "{\\rtf1 in}out", "in"},
         {"missing closing braces", "{\\rtf1 {\\b a{\\i b", "ab"},
@@ -80,6 +79,43 @@ TEST(converterReader, TextOfDocuments)
     for (const auto &tc : cases) {
         TKvVelkaroXHTML c;
         EXPECT_EQ(text(c, tc.rtf), tc.text) << tc.name;
+    }
+}
+
+// What word processors write and readers lost or garbled, one small document each; the body of
+// the converted page.
+TEST(converterReader, TextOfWordProcessorDocuments)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray rtf;
+        QByteArray body;
+    } cases[] = {
+        {"mixed-case keywords in a starred group", "{\\rtf1{\\*\\mmathPr\\mmathFont34\\mbrkBin0\\mdispDef1}Hello}",
+         paragraph("Hello")},
+        {"unknown mixed-case keyword keeps the text", "{\\rtf1 a{\\mNew text}b}", paragraph("atextb")},
+        {"skip count ends with its group", "{\\rtf1{\\uc2\\u12354\\'82\\'a0}\\u8220\\'93Hello}",
+         paragraph("&#12354;&#8220;Hello")},
+        {"field result kept with its formatting",
+         "{\\rtf1 Visit {\\field{\\*\\fldinst HYPERLINK \"http://e.org/\"}{\\fldrslt\\b our site}} today}",
+         paragraph("Visit <span style=\r\n      \"font-weight:bold;\">our site</span> today")},
+        {"field instruction without star skipped", "{\\rtf1 a{\\field{\\fldinst PAGE}{\\fldrslt 1}}b}",
+         paragraph("a1b")},
+        {"field in a header stays out", "{\\rtf1{\\header{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}}x}",
+         paragraph("x")},
+        {"special characters", "{\\rtf1 a\\_b\\~c\\-d\\emdash e\\endash\\lquote f\\rquote\\ldblquote g\\rdblquote}",
+         paragraph("a&#8209;b&#160;cd-e-'f'&quot;g&quot;")},
+        {"spaces and tab", "{\\rtf1 a\\emspace b\\enspace c\\tab d}",
+         paragraph("a b c&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;d")},
+        {"special character in hidden text", "{\\rtf1 a{\\v\\_\\u8364?}b}", paragraph("ab")},
+        {"list text keeps the paragraph", "{\\rtf1\\pard\\qc\\li720{\\listtext\\pard 1.\\tab}Item\\par}",
+         paragraph("1.&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;Item", "<p style=\"text-align:center;\">")},
+        {"unicode zero dropped", "{\\rtf1 a\\u0?b\\u1?c}", paragraph("abc")},
+    };
+    for (const auto &tc : cases) {
+        TKvVelkaroXHTML c;
+        EXPECT_EQ(fragment(c, tc.rtf).toStdString(), tc.body.toStdString()) << tc.name;
     }
 }
 

@@ -124,14 +124,16 @@ TEST(Query, RoundTripsTextsBlobsDatesAndNulls)
     const QString name = QStringLiteral("Zürich – 東京 ✓");
     const QString body = QString(QStringLiteral("{\\rtf1 ÿ€ ")).repeated(20000); // several blob segments
     const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7, 800));
+    FbTransaction write(db.dm().IBDBCorvanta);
     auto insert = db.dm().NewQuery(
         "insert into cms_project (project_id, project_name, project_description, ftp_last_upload) "
-        "values (:id, :name, :body, :when)");
+        "values (:id, :name, :body, :when)", write);
     insert->setParam("id", 1);
     insert->setParam("name", name);
     insert->setParam("body", body);
     insert->setParam("when", when);
     insert->execute();
+    write.commit();
     db.exec("insert into cms_project (project_id) values (2)");
     db.reconnect();
 
@@ -171,7 +173,8 @@ TEST(Query, ReportsMisuseWithClearErrors)
     ASSERT_TRUE(q->next());
     EXPECT_THROW(q->asString("NO_SUCH_COLUMN"), FbError);
 
-    auto tooLong = db.dm().NewQuery("update cms_project set project_name = :n");
+    FbTransaction write(db.dm().IBDBCorvanta);
+    auto tooLong = db.dm().NewQuery("update cms_project set project_name = :n", write);
     tooLong->setParam("n", QString(129, u'x'));
     try {
         tooLong->execute();
@@ -286,4 +289,66 @@ TEST(CreateDatabase, CreatesMissingParentFolders)
     CreateDatabase(path);
     TDataMod dm(path);
     EXPECT_NO_THROW(dm.Connect());
+}
+
+TEST(Transactions, CommitIsDurableAndAnUncommittedTransactionRollsBack)
+{
+    TestDatabase db;
+    TDataMod other(db.path());
+    other.Connect();
+    FbTransaction snapshot(other.IBDBCorvanta, TransactionKind::Snapshot);
+    EXPECT_EQ(count(other, "select count(*) as N from cms_project"), 0);
+    auto inSnapshot = other.NewQuery("select count(*) as N from cms_project", snapshot);
+    inSnapshot->open();
+    inSnapshot->next();
+    EXPECT_EQ(inSnapshot->asInt("N"), 0);
+    {
+        FbTransaction dropped(db.dm().IBDBCorvanta);
+        db.dm().NewQuery("insert into cms_project (project_id) values (1)", dropped)->execute();
+    }
+    {
+        FbTransaction kept(db.dm().IBDBCorvanta);
+        db.dm().NewQuery("insert into cms_project (project_id) values (2)", kept)->execute();
+        kept.commit();
+        EXPECT_FALSE(kept.active());
+    }
+    // The other connection's read transaction sees the commit at once; its snapshot does not.
+    EXPECT_EQ(count(other, "select count(*) as N from cms_project where project_id = 2"), 1);
+    EXPECT_EQ(count(other, "select count(*) as N from cms_project"), 1);
+    inSnapshot->open();
+    inSnapshot->next();
+    EXPECT_EQ(inSnapshot->asInt("N"), 0);
+    EXPECT_THROW(db.dm().NewQuery("delete from cms_project")->execute(), FbError) << "reads are read-only";
+}
+
+TEST(Query, BindsEachValueTypeAndNeverNarrowsSilently)
+{
+    TestDatabase db;
+    auto q = db.dm().NewQuery("select cast(:big as bigint) as BIG, cast(:small as integer) as SMALL, "
+                              "cast(:bytes as blob sub_type binary) as BYTES, cast(:text as varchar(20)) as TEXT, "
+                              "cast(:none as integer) as NONE from rdb$database");
+    const QByteArray bytes("\x00\xff\x01 zero", 9);
+    q->setParam("big", qint64(5000000000));
+    q->setParam("small", -7);
+    q->setParam("bytes", bytes);
+    q->setParam("text", QStringLiteral("a & <b> ✓"));
+    q->setNull("none");
+    q->open();
+    ASSERT_TRUE(q->next());
+    EXPECT_EQ(q->asInt64("BIG"), 5000000000);
+    EXPECT_THROW(q->asInt("BIG"), FbError);
+    EXPECT_EQ(q->value("SMALL"), QVariant(-7));
+    EXPECT_EQ(q->asBytes("BYTES"), bytes);
+    EXPECT_EQ(q->value("BYTES"), QVariant(bytes));
+    EXPECT_EQ(q->value("TEXT"), QVariant(QStringLiteral("a & <b> ✓")));
+    EXPECT_TRUE(q->value("NONE").isNull());
+    EXPECT_EQ(q->columnIndex("text"), 3);
+
+    EXPECT_THROW(q->setParam("small", 1.5), FbError);
+    EXPECT_THROW(q->setParam("small", QDate(2026, 1, 1)), FbError);
+    // The same text keeps the prepared statement and its values.
+    q->setSql(q->sql());
+    q->open();
+    ASSERT_TRUE(q->next());
+    EXPECT_EQ(q->asInt64("BIG"), 5000000000);
 }

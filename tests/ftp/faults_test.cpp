@@ -177,4 +177,117 @@ TEST_F(FaultTest, CollectorReturnsToItsStartWhenAFolderCannotBeEntered)
     EXPECT_EQ(Session().GetCurrentDir(), "/start");
 }
 
+TEST_F(FaultTest, DistinctNonAsciiNamesStayDistinctOnAServerWithoutUtf8)
+{
+    Connect({"--no-utf8"});
+    WriteFile(Local("ä.txt"), "a");
+    WriteFile(Local("ö.txt"), "o");
+    Core.Uploader().Upload(Local("ä.txt") + "\n" + Local("ö.txt") + "\n");
+    EXPECT_EQ(ReadFile(Server->RootPath("ä.txt")), "a");
+    EXPECT_EQ(ReadFile(Server->RootPath("ö.txt")), "o");
+    EXPECT_TRUE(Server->Commands().filter("?").isEmpty()) << Server->Commands().join('\n').toStdString();
+}
+
+TEST_F(FaultTest, SlowHashIsAFailedVerificationAndTheConnectionGoesOn)
+{
+    // the server answers the hash after 0.8 s; the client waits 0.5 s and a little more
+    Connect({"--hash", "XSHA1", "--slow-hash", "slow.bin", "0.8"});
+    Core.Ftp().Timeout = 500;
+    WriteFile(Local("slow.bin"), "slow");
+    WriteFile(Local("next.bin"), "next");
+    EXPECT_TRUE(Session().Put(Local("slow.bin"), "slow.bin"));
+    EXPECT_EQ(Log.LevelOf("Transfer integrity verification FAILED!"), logWarn);
+    EXPECT_EQ(Log.Lines.filter("The server did not send the hash within").size(), 1) << Log.Lines.join('\n').toStdString();
+    Log.Lines.clear();
+    EXPECT_TRUE(Session().Put(Local("next.bin"), "next.bin"));
+    EXPECT_TRUE(Log.Has("Transfer integrity verification successful!")) << Log.Lines.join('\n').toStdString();
+    EXPECT_EQ(ReadFile(Server->RootPath("next.bin")), "next");
+}
+
+TEST_F(FaultTest, AsciiUploadAddsCarriageReturnsOnlyToBareLineFeeds)
+{
+    Connect();
+    ASSERT_EQ(Core.Ftp().TransferType(), FtpTransferType::ASCII);
+    // a CR LF pair split between two 256 KB chunks of the upload, and a bare LF after it;
+    // the server stores CR LF as LF, so a doubled CR would stay behind as CR LF
+    const QByteArray head(256 * 1024 - 1, 'a');
+    WriteFile(Local("site.html"), head + "\r\nbare\nend\r\n");
+    ASSERT_TRUE(Session().Put(Local("site.html"), "site.html"));
+    EXPECT_EQ(ReadFile(Server->RootPath("site.html")), head + "\nbare\nend\n");
+}
+
+TEST_F(FaultTest, ShortDownloadOfAListedFileFailsAndLeavesNothing)
+{
+    Connect({"--truncate", "half.bin"});
+    Core.Ftp().SetTransferType(FtpTransferType::Binary);
+    WriteFile(Server->RootPath("pub/half.bin"), QByteArray(100000, 'h'));
+    TFtpFileCollector collector(&Core.Ftp());
+    collector.Collect("pub", "");
+    QDir().mkpath(Local("down"));
+    Core.Downloader().SetLocalDir(Local("down"));
+    Core.Downloader().Run(collector);
+    EXPECT_EQ(LocalEntries(Local("down/pub")), QStringList{});
+    EXPECT_TRUE(Log.Has("The server sent 50000 bytes of \"/pub/half.bin\", whose listed size is 100000 bytes"))
+        << Log.Lines.join('\n').toStdString();
+    EXPECT_TRUE(Log.Has("Failed to get /pub/half.bin"));
+    EXPECT_TRUE(Session().IsConnected());
+}
+
+TEST_F(FaultTest, ProgressIsAFractionOfTheFileAndListingsMakeNone)
+{
+    Connect();
+    Core.Ftp().SetTransferType(FtpTransferType::Binary);
+    WriteFile(Local("four.txt"), "four");
+    WriteFile(Server->RootPath("pub/x.bin"), QByteArray(300000, 'x'));
+    QList<std::pair<qint64, qint64>> events;
+    Core.FileProgress()->SetOnProgress([&](IProgressIndicator *, qint64 position, qint64 maximum) {
+        events << std::pair{position, maximum};
+    });
+    ASSERT_TRUE(Session().Put(Local("four.txt"), "four.txt"));
+    const qsizetype before = Log.Lines.size();
+    TFtpFileCollector collector(&Core.Ftp());
+    collector.Collect("pub", "");
+    EXPECT_EQ(Log.Lines.size(), before);
+    QDir().mkpath(Local("down"));
+    Core.Downloader().SetLocalDir(Local("down"));
+    Core.Downloader().Run(collector);
+    ASSERT_EQ(ReadFile(Local("down/pub/x.bin")).size(), 300000);
+    ASSERT_FALSE(events.isEmpty());
+    for (const auto &[position, maximum] : events) {
+        EXPECT_TRUE(maximum == 4 || maximum == 300000) << maximum;
+        EXPECT_LE(position, maximum);
+    }
+    EXPECT_EQ(events.last(), (std::pair<qint64, qint64>{300000, 300000}));
+    for (const QString &line : Log.Lines.filter(" KB/sec. (remaining time: "))
+        EXPECT_LE(line.section(u'%', 0, 0).toInt(), 100) << line.toStdString();
+}
+
+TEST_F(FaultTest, EndlessListingEndsWithAClearError)
+{
+    Connect({"--endless-listing", "/endless"});
+    QDir(Server->Root()).mkpath("endless");
+    TFtpFileCollector collector(&Core.Ftp());
+    try {
+        collector.Collect("endless", "");
+        ADD_FAILURE() << "the endless listing was taken";
+    } catch (const FtpError &e) {
+        EXPECT_EQ(e.message(), "The listing has more than 1000000 entries; it was not read");
+    }
+    EXPECT_EQ(Session().GetCurrentDir(), "/");
+}
+
+TEST_F(FaultTest, AfterATimeOutTheNextCommandNamesIt)
+{
+    Connect({"--stall-after", "big.bin"});
+    Core.Ftp().Timeout = 500;
+    Core.Ftp().SetTransferType(FtpTransferType::Binary);
+    WriteFile(Server->RootPath("big.bin"), QByteArray(4 * 1024 * 1024, 'z'));
+    EXPECT_FALSE(Session().Get("big.bin", Local("big.bin")));
+    EXPECT_TRUE(Log.Has("The server did not send data within 0.5 seconds")) << Log.Lines.join('\n').toStdString();
+    Log.Lines.clear();
+    EXPECT_FALSE(Session().Put(Local("none"), "x"));
+    EXPECT_FALSE(Session().MakeDir("after"));
+    EXPECT_EQ(Log.Lines.last(), "Not connected (The server did not send data within 0.5 seconds).");
+}
+
 }

@@ -86,6 +86,7 @@ public:
     const QStringList &GetRemoteDirs() const override { return m_dirs; }
     const QStringList &GetRemoteFiles() const override { return m_files; }
     void Collect(const QString &, const QString &) override {}
+    qint64 GetListedSize(const QString &) const override { return -1; }
 
 private:
     QStringList m_dirs;

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace corvanta;
 using namespace corvanta::ftp;
 using namespace corvanta::test;
@@ -98,6 +101,66 @@ TEST_F(ProFtpdTest, TreeGoesUpComesDownAndIsDeleted)
     Core.Deleter().Run(collector);
     EXPECT_FALSE(QFileInfo::exists(Server->RootPath("site")));
     EXPECT_EQ(Session().GetCurrentDir(), "/");
+}
+
+TEST_F(ProFtpdTest, EmptyFilesAreVerifiedWithoutAskingTheServer)
+{
+    Connect();
+    Core.Ftp().SetTransferType(FtpTransferType::Binary);
+    WriteFile(Dir.path("empty.txt"), "");
+    EXPECT_TRUE(Session().Put(Dir.path("empty.txt"), "empty.txt"));
+    EXPECT_TRUE(QFileInfo(Server->RootPath("empty.txt")).isFile());
+    EXPECT_TRUE(Session().Get("empty.txt", Dir.path("back.txt"), 0));
+    EXPECT_EQ(ReadFile(Dir.path("back.txt")), "");
+    EXPECT_EQ(Log.Lines.filter("Transfer integrity verification successful!").size(), 2) << Log.Lines.join('\n').toStdString();
+    EXPECT_FALSE(Log.Levels.contains(logWarn));
+}
+
+TEST_F(ProFtpdTest, Latin1NamesAreShownAsSuchAndFetchedByTheirOwnBytes)
+{
+    Connect();
+    Core.Ftp().SetTransferType(FtpTransferType::Binary);
+    // a name written by a program that used Latin-1: not valid UTF-8
+    const QByteArray raw = QFile::encodeName(Server->Root()) + "/gr\xfc\xdf" "e.txt";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "latin", 5), 5);
+    ::close(fd);
+    Core.Ftp().List();
+    ASSERT_EQ(Core.Ftp().ListResult().size(), 1);
+    EXPECT_EQ(Core.Ftp().ListResult()[0].Name, "grüße.txt");
+    EXPECT_TRUE(Session().Get("grüße.txt", Dir.path("grüße.txt"), 5)) << Log.Lines.join('\n').toStdString();
+    EXPECT_EQ(ReadFile(Dir.path("grüße.txt")), "latin");
+    EXPECT_TRUE(Log.Has("Transfer integrity verification successful!"));
+}
+
+// A tree with links as hosting has them: to a folder inside, to a file, to a folder
+// outside, back up to the tree and above the server's root.
+TEST_F(ProFtpdTest, LinksToFoldersAreWalkedAndLoopsAreNot)
+{
+    Connect();
+    Core.Ftp().SetTransferType(FtpTransferType::Binary);
+    WriteFile(Server->RootPath("pub/tree/f.txt"), "f");
+    WriteFile(Server->RootPath("pub/tree/sub/s.txt"), "s");
+    WriteFile(Server->RootPath("pub/other/o.txt"), "o");
+    ASSERT_TRUE(QFile::link("sub", Server->RootPath("pub/tree/lsub")));
+    ASSERT_TRUE(QFile::link("f.txt", Server->RootPath("pub/tree/lf")));
+    ASSERT_TRUE(QFile::link("../other", Server->RootPath("pub/tree/ext")));
+    ASSERT_TRUE(QFile::link("../../tree", Server->RootPath("pub/tree/sub/up")));
+    ASSERT_TRUE(QFile::link("../../../", Server->RootPath("pub/tree/above")));
+    ASSERT_TRUE(Session().ChangeDir("/pub"));
+    TFtpFileCollector collector(&Core.Ftp());
+    collector.Collect("tree", "");
+    QStringList files = collector.GetRemoteFiles();
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"/pub/tree/ext/o.txt", "/pub/tree/f.txt", "/pub/tree/lf", "/pub/tree/sub/s.txt"}));
+    EXPECT_EQ(collector.GetRemoteDirs(), (QStringList{"/pub/tree", "/pub/tree/ext", "/pub/tree/sub"}));
+    QDir().mkpath(Dir.path("down"));
+    Core.Downloader().SetLocalDir(Dir.path("down"));
+    Core.Downloader().Run(collector);
+    EXPECT_EQ(ReadFile(Dir.path("down/tree/lf")), "f");
+    EXPECT_EQ(ReadFile(Dir.path("down/tree/ext/o.txt")), "o");
+    EXPECT_TRUE(Log.Has("Ready")) << Log.Lines.join('\n').toStdString();
 }
 
 }

@@ -38,6 +38,10 @@ def parse_args():
     p.add_argument("--die-after", default="", help="file name whose transfer ends the server after its first chunk")
     p.add_argument("--die-at-login", action="store_true")
     p.add_argument("--silent", action="store_true", help="accept connections and never answer")
+    p.add_argument("--slow-hash", nargs=2, metavar=("FILE", "SECONDS"),
+                   help="the hash of file name FILE takes SECONDS (the whole server waits)")
+    p.add_argument("--truncate", default="", help="file name whose download sends half its bytes, then 226")
+    p.add_argument("--endless-listing", default="", help="directory whose MLSD and LIST never end")
     p.add_argument("--fake-listing", nargs=2, metavar=("DIR", "FILE"),
                    help="answer MLSD and LIST in directory DIR with the bytes of FILE")
     return p.parse_args()
@@ -73,12 +77,41 @@ class Faulty:
         return getattr(self._real, name)
 
 
+class Truncated:
+    """A file that ends after half of its bytes."""
+
+    def __init__(self, real):
+        self._real = real
+        self._left = os.fstat(real.fileno()).st_size // 2
+
+    def read(self, size=-1):
+        data = self._real.read(self._left if size < 0 else min(size, self._left))
+        self._left -= len(data)
+        return data
+
+    def __getattr__(self, name):
+        return getattr(self._real, name)
+
+
+class Endless:
+    """A producer of listing lines that never runs out."""
+
+    def __init__(self):
+        self._n = 0
+
+    def more(self):
+        self._n += 1
+        return b"".join(b"type=file;size=1; f%09d\r\n" % (self._n * 1000 + i) for i in range(1000))
+
+
 class TestFS(AbstractedFS):
     def open(self, filename, mode):
         real = super().open(filename, mode)
         name = os.path.basename(filename)
         if name in (ARGS.stall_after, ARGS.die_after):
             return Faulty(real, name == ARGS.stall_after)
+        if name == ARGS.truncate and "r" in mode:
+            return Truncated(real)
         return real
 
 
@@ -131,6 +164,8 @@ class TestHandler(FTPHandler):
             return
         with open(path, "rb") as f:
             data = f.read()
+        if ARGS.slow_hash and os.path.basename(path) == ARGS.slow_hash[0]:
+            time.sleep(float(ARGS.slow_hash[1]))
         digest = HASHES[cmd](data)
         if ARGS.wrong_hash:
             digest = HASHES[cmd](data + b"x")
@@ -146,6 +181,9 @@ class TestHandler(FTPHandler):
         self._hash("XCRC", line)
 
     def _fake(self, cmd):
+        if ARGS.endless_listing and self.fs.cwd == ARGS.endless_listing:
+            self.push_dtp_data(Endless(), isproducer=True, cmd=cmd)
+            return True
         if ARGS.fake_listing and self.fs.cwd == ARGS.fake_listing[0]:
             with open(ARGS.fake_listing[1], "rb") as f:
                 self.push_dtp_data(f.read(), cmd=cmd)

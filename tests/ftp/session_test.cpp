@@ -239,23 +239,15 @@ TEST_F(SessionTest, GetSkipsAnExistingLocalFile)
     EXPECT_FALSE(Server->Commands().join('\n').contains("RETR"));
 }
 
-TEST_F(SessionTest, MakeDirFollowsUseUtf8WhileRenameIsAlwaysUtf8)
+TEST_F(SessionTest, NamesGoOutAsUtf8AlsoToServersWithoutUtf8)
 {
-    const struct
-    {
-        QStringList options;
-        QString mkd;
-    } cases[] = {
-        {{"--no-utf8"}, "MKD caf?"},
-        {{}, "MKD café"},
-    };
-    for (const auto &c : cases) {
-        Connect(c.options);
+    for (const QStringList &options : {QStringList{"--no-utf8"}, QStringList{}}) {
+        Connect(options);
         Session().MakeDir("café");
         WriteFile(Server->RootPath("é.txt"), "x");
         EXPECT_TRUE(Session().Rename("é.txt", "ü.txt"));
         const QStringList sent = Server->Commands();
-        EXPECT_TRUE(sent.contains(c.mkd)) << sent.join('\n').toStdString();
+        EXPECT_TRUE(sent.contains("MKD café")) << sent.join('\n').toStdString();
         EXPECT_TRUE(sent.contains("RNFR é.txt"));
         EXPECT_TRUE(sent.contains("RNTO ü.txt"));
         Core.Disconnect();

@@ -37,7 +37,7 @@ protected:
         }
         log = QString::fromStdString(testing::internal::GetCapturedStdout()).split('\n', Qt::SkipEmptyParts);
         ConsoleLog = false;
-        return static_cast<TWebFactory &>(*builder.GetFactory());
+        return *builder.GetWebFactory();
     }
 
     static QStringList names(const QList<TWebItem *> &items)
@@ -256,7 +256,7 @@ TEST_F(Loader, ReleaseListsDropsTheModel)
     page(101, 100, "index.html");
     load(100);
     builder.ReleaseLists();
-    auto &f = static_cast<TWebFactory &>(*builder.GetFactory());
+    auto &f = *builder.GetWebFactory();
     EXPECT_EQ(f.Pages, nullptr);
     EXPECT_EQ(f.Snippets, nullptr);
     EXPECT_EQ(f.HomePage, nullptr);

@@ -25,7 +25,7 @@ protected:
         ConfigureConverter(converter);
         builder.SetConverter(&converter);
         builder.CreateFactory();
-        factory = static_cast<TWebFactory *>(builder.GetFactory());
+        factory = builder.GetWebFactory();
     }
 
     TWebTemplate *addTemplate(const QString &name, const QString &header, const QString &body, const QString &footer)

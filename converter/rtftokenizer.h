@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <string_view>
+
+namespace corvanta::converter {
+
+// Splits RTF into its tokens: group braces, control words with their parameters, control symbols
+// and runs of plain text. It knows nothing of what a keyword means, so that any RTF reader (the
+// HTML converter, an editor's importer) can use it. Line ends carry no text in RTF and are left
+// out. Tokens are views into the input, which must outlive them.
+class TRtfTokenizer
+{
+public:
+    enum TKind { tkEnd, tkGroupOpen, tkGroupClose, tkControlWord, tkControlSymbol, tkText };
+
+    struct TToken
+    {
+        TKind Kind = tkEnd;
+        // The keyword (ASCII letters) without its backslash, the symbol's one character, or the text.
+        std::string_view Text;
+        bool HasParameter = false;
+        // The signed parameter; 0 when its digits do not fit into 64 bits.
+        qint64 Parameter = 0;
+    };
+
+    explicit TRtfTokenizer(std::string_view input) : m_input(input) {}
+
+    TToken Next();
+    // Up to count bytes taken as they are, braces and backslashes included (the data after \binN).
+    std::string_view TakeBytes(qint64 count);
+    // Offset of the next byte to read.
+    size_t Position() const { return m_position; }
+
+private:
+    bool AtEnd() const { return m_position >= m_input.size(); }
+    char Peek() const { return m_input[m_position]; }
+    TToken ControlWord();
+    qint64 Digits(bool &fits);
+
+    std::string_view m_input;
+    size_t m_position = 0;
+};
+
+}

@@ -1,0 +1,102 @@
+// Several processes on one database file: saved work survives a killed process, two processes
+// write and read at once, and a file held exclusively elsewhere gives a plain message.
+
+#include "common/testdb.h"
+#include "db/schema.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace corvanta;
+using namespace corvanta::db;
+using corvanta::test::TestDatabase;
+
+namespace {
+
+int projectCount(TDataMod &dm, int first, int last)
+{
+    auto q = dm.NewQuery("select count(*) as N from cms_project where project_id between :a and :b");
+    q->setParam("a", first);
+    q->setParam("b", last);
+    q->open();
+    q->next();
+    return q->asInt("N");
+}
+
+}
+
+TEST(Processes, WorkSavedBeforeAKillSurvivesIt)
+{
+    TestDatabase db;
+    QProcess child;
+    child.start(DB_CHILD, {db.path(), "1000", "25", "wait"});
+    ASSERT_TRUE(child.waitForStarted());
+    int saved = 0;
+    while (saved < 25 && child.waitForReadyRead(20000)) {
+        while (child.canReadLine())
+            saved += child.readLine().startsWith("saved ") ? 1 : 0;
+    }
+    ASSERT_EQ(saved, 25) << child.readAllStandardError().toStdString();
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished());
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    db.reconnect();
+    EXPECT_EQ(projectCount(db.dm(), 1000, 1024), 25);
+}
+
+TEST(Processes, TwoProcessesWriteAndReadOneFileAtOnce)
+{
+    TestDatabase db;
+    QProcess child;
+    child.start(DB_CHILD, {db.path(), "2000", "150"});
+    ASSERT_TRUE(child.waitForStarted());
+    int seenWhileRunning = 0;
+    for (int id = 5000; id < 5150; ++id) {
+        db.exec("insert into cms_project (project_id, project_name) values (:id, 'Parent')", {{"id", id}});
+        seenWhileRunning = std::max(seenWhileRunning, projectCount(db.dm(), 2000, 2149));
+    }
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    EXPECT_EQ(child.readAllStandardOutput().count("saved "), 150);
+    EXPECT_GT(seenWhileRunning, 0) << "the parent saw none of the child's rows while both ran";
+    EXPECT_EQ(projectCount(db.dm(), 2000, 2149), 150);
+    EXPECT_EQ(projectCount(db.dm(), 5000, 5149), 150);
+}
+
+TEST(Processes, AFileHeldExclusivelyElsewhereGivesAPlainMessage)
+{
+    test::TempDir dir;
+    const QString path = dir.path("held.fdb");
+    CreateDatabase(path);
+    // isql-fb with the system's own configuration: an engine in its exclusive mode.
+    QProcess isql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("FIREBIRD");
+    isql.setProcessEnvironment(env);
+    isql.start("isql-fb", {"-user", "SYSDBA", "-password", "plumtrove", "-q", path});
+    ASSERT_TRUE(isql.waitForStarted());
+    isql.write("select 'held' from rdb$database;\n");
+    QByteArray output;
+    while (!output.contains("held") && isql.waitForReadyRead(20000))
+        output += isql.readAllStandardOutput();
+    ASSERT_TRUE(output.contains("held")) << isql.readAllStandardError().toStdString();
+
+    TDataMod dm(path);
+    try {
+        dm.Connect();
+        ADD_FAILURE() << "the file is held by isql-fb";
+    } catch (const FbError &e) {
+        EXPECT_EQ(e.message().toStdString(),
+                  ("The database " + path + " is in use by another program. Close it and try again.").toStdString());
+    }
+    isql.write("quit;\n");
+    isql.closeWriteChannel();
+    isql.waitForFinished();
+    ASSERT_EQ(isql.state(), QProcess::NotRunning);
+    EXPECT_NO_THROW(dm.Connect()) << "the file is free again";
+}
