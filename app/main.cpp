@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "singleinstance.h"
 #include "startup.h"
+#include "termination.h"
 #include "tabregistry.h"
 
 #include <QTextStream>
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
     if (!instance.listen())
         QTextStream(stderr) << "Corvanta: later starts will not find this one: " << instance.errorString() << "\n";
 
+    app::CloseWindowsOnTermination();
     app::QtDialogs dialogs;
     application.setDialogs(&dialogs);
     std::unique_ptr<db::TDataMod> dm = app::OpenDataModule(dialogs, db::TDataMod::DatabaseFile());

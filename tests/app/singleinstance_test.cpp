@@ -1,6 +1,7 @@
-// Single instance: a real second start of the program hands the focus to the first and exits 0;
-// a socket left behind by a killed instance is replaced.
+// The program as a process: a real second start hands the focus to the first and exits 0; a
+// socket left behind by a killed instance is replaced; a termination signal closes the window.
 
+#include "app/settings.h"
 #include "app/singleinstance.h"
 #include "db/corvantadm.h"
 #include "guifixture.h"
@@ -8,8 +9,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 
+#include <csignal>
 #include <thread>
 
 using namespace corvanta;
@@ -72,6 +75,27 @@ TEST_F(SingleInstance, ASocketLeftByAKilledInstanceIsReplaced)
     EXPECT_TRUE(waitUntil([&] { return activated.size() == 1; }));
     asking.join();
     EXPECT_TRUE(found);
+}
+
+TEST_F(SingleInstance, TerminationClosesTheWindowAndTheProgramEnds)
+{
+    auto dm = openSample();
+    dm.reset();
+    const QString socket = QDir::temp().filePath(app::SingleInstance::ServerName(program));
+    QFile::remove(socket);
+    QProcess running;
+    running.start(program, {});
+    ASSERT_TRUE(running.waitForStarted());
+    // The program listens before it opens the database; give the window a moment after that.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(socket); }, 20000));
+    QTest::qWait(1000);
+    ::kill(pid_t(running.processId()), SIGTERM);
+    ASSERT_TRUE(running.waitForFinished(20000));
+    EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running.exitCode(), 0);
+    // The program's settings file under this test's config folder.
+    const QSettings settings(home.path("config/Tessivon/Corvanta.conf"), QSettings::IniFormat);
+    EXPECT_TRUE(settings.contains(app::keys::MainFormGeometry)); // it closed the way a user closes it
 }
 
 TEST(SingleInstanceName, OnePerExecutablePath)
