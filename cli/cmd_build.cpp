@@ -19,9 +19,10 @@ int build(const QStringList &args)
     db::TDataMod dm(databasePath(parser));
     dm.Connect();
     selectProject(dm, parser);
-    const QString output =
+    site::TBuildOptions options;
+    options.OutputFolder =
         parser.isSet(QStringLiteral("output")) ? parser.value(QStringLiteral("output")) : dm.OutputFolder();
-    const site::TBuildReport report = site::BuildProject(dm, output);
+    const site::TBuildReport report = site::BuildProject(dm, options);
 
     QTextStream(stdout) << "Build complete: " << report.FilesWritten << " files in " << report.OutputFolder << "\n";
     if (report.LoadErrors.isEmpty())

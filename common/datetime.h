@@ -13,9 +13,10 @@ inline QDateTime zeroDateTime()
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
 }
 
+// Compares the wall-clock fields, so that a stored date kept in any zone or none counts.
 inline bool isZeroDateTime(const QDateTime &value)
 {
-    return value == zeroDateTime();
+    return value.date() == QDate(1899, 12, 30) && value.time() == QTime(0, 0);
 }
 
 }

@@ -1,5 +1,6 @@
 #include "converter/rtftokenizer.h"
 
+#include <array>
 #include <limits>
 
 namespace corvanta::converter {
@@ -16,9 +17,17 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// The bytes that end a run of text, as a table: text is most of a document.
+constexpr std::array<bool, 256> TEXT_ENDS = [] {
+    std::array<bool, 256> ends{};
+    for (const char c : {'\\', '{', '}', '\r', '\n'})
+        ends[uchar(c)] = true;
+    return ends;
+}();
+
 bool endsText(char c)
 {
-    return c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n';
+    return TEXT_ENDS[uchar(c)];
 }
 
 }

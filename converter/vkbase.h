@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/clock.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 
@@ -104,6 +106,8 @@ public:
     QByteArray MetaDescription;
     QByteArray MetaKeywords;
     TMetaOptions MetaOptions{moMetaGenerator};
+    // The time written into the date meta tag (in UTC).
+    corvanta::Clock DateClock;
     QByteArrayList MetaTags;
     QByteArrayList StyleSheetInclude;
     QByteArray StyleSheetLink;
@@ -199,7 +203,8 @@ public:
     void Log(TLogLevel level, const QByteArray &text);
     QByteArray ReplaceFont(const QByteArray &name);
     QByteArray LineBreakText() const;
-    QByteArray EncodeRun(TTextNode &run);
+    // Appends the run's HTML.
+    void EncodeRun(TTextNode &run, QByteArray &out);
     // " class=\"VALUE\"" and " style=\"VALUE\"" of an element, or empty.
     QByteArray ClassAttribute(const QByteArray &element) const;
     QByteArray StyleAttribute(const QByteArray &element) const;

@@ -52,6 +52,11 @@ void TSimpleDomNode::RemoveChild(const TSimpleDomNode *child)
     }
 }
 
+void TSimpleDomNode::RemoveFirstChildren(int count)
+{
+    m_children.erase(m_children.begin(), m_children.begin() + count);
+}
+
 TParagraphNode::TParagraphNode()
 {
     AddChild(std::make_unique<TTextNode>());
@@ -367,6 +372,9 @@ void TVkWriter::ResetParagraphProperties()
 
 void TVkWriter::SetCharacterProperties(const TCharacterProperties &p)
 {
+    // Most groups change nothing that outlasts them.
+    if (p == m_character)
+        return;
     SetCharacterDirection(p.Direction);
     SetBackgroundColor(p.BackgroundColor);
     SetHighlightColor(p.HighlightColor);
@@ -443,6 +451,9 @@ void TVkWriter::WriteChar(uchar b)
         m_document->AddParagraph();
         ApplyParagraph();
         NewRun();
+        // In batches, so that the work per paragraph stays small.
+        if (m_paragraphSink && m_document->ChildCount() >= 1024)
+            m_paragraphSink();
         return;
     }
     m_converter.Feed(b, m_document->LastRunText());

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@ struct TCharacterProperties
     int FontSize = 0;
     int Charset = 0;
     quint8 VerticalAlign = 0;
+    bool operator==(const TCharacterProperties &) const = default;
 };
 
 struct TParagraphProperties
@@ -57,6 +59,7 @@ public:
     TSimpleDomNode *PreviousSibling() const;
     TSimpleDomNode *NextSibling() const;
     void RemoveChild(const TSimpleDomNode *child);
+    void RemoveFirstChildren(int count);
     TSimpleDomNode *Parent() const { return m_parent; }
 
 private:
@@ -151,6 +154,8 @@ public:
     explicit TVkWriter(const IVkWriterOptions &options);
 
     TCharacterProperties GetCharacterProperties() const { return m_character; }
+    const TCharacterProperties &CharacterProperties() const { return m_character; }
+    const TParagraphProperties &ParagraphProperties() const { return m_paragraph; }
     void SetCharacterProperties(const TCharacterProperties &p);
     TParagraphProperties GetParagraphProperties() const { return m_paragraph; }
     void SetParagraphProperties(const TParagraphProperties &p);
@@ -189,6 +194,8 @@ public:
     void SetCharacterDirection(quint8 direction);
     void SetParagraphDirection(quint8 direction);
     void WriteChar(uchar b);
+    // Called whenever many paragraphs are complete, to write and remove them.
+    void SetParagraphSink(std::function<void()> sink) { m_paragraphSink = std::move(sink); }
     // The same as WriteChar for each byte.
     void WriteBytes(std::string_view bytes);
     // Text that is already Unicode (\u, special characters); dropped while hidden like bytes.
@@ -210,6 +217,7 @@ private:
     std::unique_ptr<TSimpleDomDocument> m_document;
     bool m_numberingFlag = false;
     bool m_hidden = false;
+    std::function<void()> m_paragraphSink;
 };
 
 }

@@ -58,21 +58,42 @@ QByteArray TVkMain::DoConvert(const QByteArray &rtf)
         Log(logError, "No RTF header found");
         return QByteArray();
     }
-    QByteArray result = ConvertDocument(rtf);
-    if (!ConvertToPlainText && OptionsHead().AddOuterHTML) {
+    // The body is written after the head, into one buffer: a page is never copied whole.
+    const bool wrap = !ConvertToPlainText && OptionsHead().AddOuterHTML;
+    QByteArray result = ConvertDocument(rtf, wrap ? BuildHead() : QByteArray());
+    if (wrap) {
         Log(logInfo, "Start wrapping");
-        result = BuildHead() + result + BuildFoot();
+        result += BuildFoot();
         Log(logInfo, "End of wrapping");
     }
     return result;
 }
 
-QByteArray TVkMain::ConvertDocument(const QByteArray &rtf)
+QByteArray TVkMain::ConvertDocument(const QByteArray &rtf, const QByteArray &head)
 {
     TVkWriter builder(*this);
     Translator().SetParagraphDefaults("<p" + ClassAttribute("p"),
                                       quoteAttributeValue(stringListValue(ElementStyles, "p")));
     Translator().SetFontSizeScale(FontSizeScale);
+    TVkOutputWriter writer(*this, builder.Document(), head);
+    writer.SetEmptyParagraphToBreak(ConvertEmptyParagraphs && Translator().IsTransitional());
+    writer.SetEmptyParagraphText("    <p" + ClassAttribute("p") + StyleAttribute("p") + ">\r\n    </p>\r\n");
+    writer.SetLineBreakText(LineBreakText());
+    writer.SetPlainText(ConvertToPlainText);
+    // Paragraphs are written while the input is read; a raising event handler ends the writing and
+    // keeps what was written, the reading goes on.
+    bool writing = true;
+    const auto write = [&](void (TVkOutputWriter::*step)()) {
+        if (!writing)
+            return;
+        try {
+            (writer.*step)();
+        } catch (...) {
+            writing = false;
+            Log(logError, exceptionMessage(std::current_exception()));
+        }
+    };
+    builder.SetParagraphSink([&] { write(&TVkOutputWriter::WriteCompleted); });
     try {
         TVkReader reader(*this, builder);
         Log(logDebug, "Start conversion");
@@ -80,19 +101,10 @@ QByteArray TVkMain::ConvertDocument(const QByteArray &rtf)
         Log(logDebug, "End of conversion");
     } catch (...) {
         Log(logError, exceptionMessage(std::current_exception()));
-        return QByteArray();
+        return head;
     }
-    TVkOutputWriter writer(*this, builder.Document());
-    writer.SetEmptyParagraphToBreak(ConvertEmptyParagraphs && Translator().IsTransitional());
-    writer.SetEmptyParagraphText("    <p" + ClassAttribute("p") + StyleAttribute("p") + ">\r\n    </p>\r\n");
-    writer.SetLineBreakText(LineBreakText());
-    writer.SetPlainText(ConvertToPlainText);
-    try {
-        writer.Write();
-    } catch (...) {
-        Log(logError, exceptionMessage(std::current_exception()));
-    }
-    return writer.Output();
+    write(&TVkOutputWriter::Write);
+    return writer.TakeOutput();
 }
 
 QByteArray TVkMain::MetaTag(const QByteArray &attribute, const QByteArray &name, const QByteArray &content) const
@@ -136,7 +148,7 @@ QByteArray TVkMain::BuildHead()
     meta("http-equiv", "content-type", head.MetaContentType);
     meta("name", "author", head.MetaAuthor);
     if (head.MetaOptions.contains(moMetaDate)) {
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime now = head.DateClock.utcNow().toUTC();
         const QDate d = now.date();
         const QTime t = now.time();
         meta("name", "date", QByteArray::number(d.year()) + '-' + twoDigits(d.month()) + '-' + twoDigits(d.day())

@@ -18,7 +18,8 @@ public:
     QByteArray BuildFoot() const { return "  </body>\r\n</html>"; }
 
 private:
-    QByteArray ConvertDocument(const QByteArray &rtf);
+    // The document's HTML or plain text after head.
+    QByteArray ConvertDocument(const QByteArray &rtf, const QByteArray &head);
     QByteArray MetaTag(const QByteArray &attribute, const QByteArray &name, const QByteArray &content) const;
     QByteArray BodyRule() const;
 };

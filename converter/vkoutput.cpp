@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace corvanta::converter {
 
 namespace {
@@ -61,7 +63,7 @@ QString symbolToGreek(const QString &text)
 
 }
 
-QByteArray TVkBase::EncodeRun(TTextNode &run)
+void TVkBase::EncodeRun(TTextNode &run, QByteArray &out)
 {
     if (OnBeforeEncode)
         OnBeforeEncode(this, run);
@@ -75,7 +77,14 @@ QByteArray TVkBase::EncodeRun(TTextNode &run)
         if (p.FontSize == optimize.DefaultFontSize)
             p.FontSize = 0;
     }
-    if (p.FontName == "Symbol") {
+    const bool symbol = p.FontName == "Symbol";
+    const bool link = ConvertHyperlinks && (p.Style & fsUnderline) && p.Color == "#0000ff";
+    // Plain text is encoded straight into the output; the other steps work on the run's text.
+    if (!symbol && !link && !run.Encoded() && !ConvertSpaces && !OnAfterEncode) {
+        m_translator->AppendRunText(out, run.Text(), p);
+        return;
+    }
+    if (symbol) {
         p.FontName.clear();
         // Markup such as a line break is no Symbol text.
         if (!run.Encoded())
@@ -85,7 +94,7 @@ QByteArray TVkBase::EncodeRun(TTextNode &run)
         run.SetText(QString::fromLatin1(m_translator->EncodeText(run.Text())));
         run.SetEncoded(true);
     }
-    if (ConvertHyperlinks && (p.Style & fsUnderline) && p.Color == "#0000ff") {
+    if (link) {
         ConvertLink(run);
         p.Style &= ~fsUnderline;
         p.Color.clear();
@@ -94,7 +103,7 @@ QByteArray TVkBase::EncodeRun(TTextNode &run)
         run.Text().replace(QStringLiteral("  "), QStringLiteral("&nbsp;&nbsp;"));
     if (OnAfterEncode)
         OnAfterEncode(this, run);
-    return m_translator->FormatRun(run.Text().toUtf8(), p);
+    m_translator->AppendRun(out, run.Text().toUtf8(), p);
 }
 
 void TVkBase::ConvertLink(TTextNode &run)
@@ -128,48 +137,70 @@ void TVkBase::ConvertLink(TTextNode &run)
         link(text, target);
 }
 
-TVkOutputWriter::TVkOutputWriter(TVkBase &component, TSimpleDomDocument &document)
-    : m_component(component), m_document(&document)
+TVkOutputWriter::TVkOutputWriter(TVkBase &component, TSimpleDomDocument &document, const QByteArray &head)
+    : m_component(component), m_document(&document), m_output(head),
+      m_paragraphEnd(component.ConvertUsingPrettyIndents ? CRLF + "    </p>" + CRLF : "</p>" + CRLF)
 {
 }
 
 void TVkOutputWriter::Write()
 {
-    m_output.clear();
     if (m_plainText)
-        WritePlainText();
+        WritePlainText(m_document->ChildCount());
     else
         WriteHtml();
 }
 
-void TVkOutputWriter::WritePlainText()
+void TVkOutputWriter::WriteCompleted()
 {
-    for (int i = 0; i < m_document->ChildCount(); ++i) {
+    // The last paragraph still takes text and properties.
+    const int completed = m_document->ChildCount() - 1;
+    if (m_plainText) {
+        WritePlainText(completed);
+        return;
+    }
+    // A paragraph is written once a paragraph with text follows it: empty paragraphs at the end of
+    // the document are left out, and a list entry needs the next one.
+    if (completed > 0)
+        Encode(completed - 1);
+    if (m_lastWithText > 0)
+        WriteParagraphs(m_lastWithText);
+}
+
+void TVkOutputWriter::WritePlainText(int count)
+{
+    for (int i = 0; i < count; ++i) {
         const TParagraphNode &paragraph = m_document->Paragraph(i);
         QString line;
         for (int r = 0; r < paragraph.ChildCount(); ++r)
             line += paragraph.Run(r).Text();
-        m_output += line.toUtf8() + CRLF;
+        m_output += line.toUtf8();
+        m_output += CRLF;
+    }
+    m_document->RemoveFirstChildren(count);
+}
+
+// Bodies are encoded once, in order; a list entry also needs the next body, to see whether the
+// list goes on.
+void TVkOutputWriter::Encode(int i)
+{
+    while (m_bodies.size() <= i) {
+        const TParagraphNode &paragraph = m_document->Paragraph(int(m_bodies.size()));
+        QByteArray body;
+        for (int r = 0; r < paragraph.ChildCount(); ++r)
+            if (!paragraph.Run(r).Text().isEmpty())
+                m_component.EncodeRun(paragraph.Run(r), body);
+        if (isBlank(body))
+            body.clear();
+        m_listEntry.push_back(paragraph.Properties().ListItem && !body.isEmpty());
+        if (!body.isEmpty())
+            m_lastWithText = int(m_bodies.size());
+        m_bodies.append(body);
     }
 }
 
 void TVkOutputWriter::WriteHtml()
 {
-    // Bodies are encoded once, in order; a list entry also needs the next body, to see whether
-    // the list goes on.
-    const auto encode = [this](int i) {
-        while (m_bodies.size() <= i) {
-            const TParagraphNode &paragraph = m_document->Paragraph(int(m_bodies.size()));
-            QByteArray body;
-            for (int r = 0; r < paragraph.ChildCount(); ++r)
-                if (!paragraph.Run(r).Text().isEmpty())
-                    body += m_component.EncodeRun(paragraph.Run(r));
-            if (isBlank(body))
-                body.clear();
-            m_listEntry.push_back(paragraph.Properties().ListItem && !body.isEmpty());
-            m_bodies.append(body);
-        }
-    };
     // Trailing empty paragraphs are dropped; deciding that needs their bodies, which are
     // encoded again below (encoding leaves a run's text final, so the markup is the same).
     while (m_document->ChildCount() > 0) {
@@ -177,18 +208,23 @@ void TVkOutputWriter::WriteHtml()
         QByteArray body;
         for (int r = 0; r < last.ChildCount(); ++r)
             if (!last.Run(r).Text().isEmpty())
-                body += m_component.EncodeRun(last.Run(r));
+                m_component.EncodeRun(last.Run(r), body);
         if (!isBlank(body))
             break;
         m_document->RemoveChild(&last);
     }
     m_bodies.clear();
     m_listEntry.clear();
-    const int count = m_document->ChildCount();
+    m_lastWithText = -1;
+    WriteParagraphs(m_document->ChildCount());
+}
+
+void TVkOutputWriter::WriteParagraphs(int count)
+{
     for (int i = 0; i < count; ++i) {
-        encode(i);
-        if (m_listEntry[size_t(i)] && i + 1 < count)
-            encode(i + 1);
+        Encode(i);
+        if (m_listEntry[size_t(i)] && i + 1 < m_document->ChildCount())
+            Encode(i + 1);
         const TParagraphNode &paragraph = m_document->Paragraph(i);
         const QByteArray &body = m_bodies[i];
         if (body.isEmpty()) {
@@ -198,16 +234,34 @@ void TVkOutputWriter::WriteHtml()
                 + m_component.StyleAttribute("li") + '>' + CRLF + "      " + body + CRLF + "      </li>" + CRLF
                 + ListClose(i);
         } else {
-            m_output += m_component.Translator().GetParagraphStart(paragraph.Properties()) + body
-                + (m_component.ConvertUsingPrettyIndents ? CRLF + "    </p>" + CRLF : "</p>" + CRLF);
+            // Paragraphs in a row mostly look alike; the start tag is made once for each look.
+            if (!m_hasStart || !(m_startProperties == paragraph.Properties())) {
+                m_start = m_component.Translator().GetParagraphStart(paragraph.Properties());
+                m_startProperties = paragraph.Properties();
+                m_hasStart = true;
+            }
+            m_output += m_start;
+            m_output += body;
+            m_output += m_paragraphEnd;
         }
     }
+    if (count == 0)
+        return;
+    // What the next list entry needs to know of the paragraphs let go of here.
+    m_previousListEntry = m_listEntry[size_t(count - 1)];
+    m_previousBulleted = isBulleted(m_document->Paragraph(count - 1));
+    m_document->RemoveFirstChildren(count);
+    m_bodies.remove(0, count);
+    m_listEntry.erase(m_listEntry.begin(), m_listEntry.begin() + count);
+    m_lastWithText = std::max(m_lastWithText - count, -1);
 }
 
 QByteArray TVkOutputWriter::ListOpen(int i) const
 {
     const TParagraphNode &paragraph = m_document->Paragraph(i);
-    if (i > 0 && m_listEntry[size_t(i - 1)] && isBulleted(m_document->Paragraph(i - 1)) == isBulleted(paragraph))
+    const bool previousEntry = i > 0 ? bool(m_listEntry[size_t(i - 1)]) : m_previousListEntry;
+    const bool previousBulleted = i > 0 ? isBulleted(m_document->Paragraph(i - 1)) : m_previousBulleted;
+    if (previousEntry && previousBulleted == isBulleted(paragraph))
         return QByteArray();
     const QByteArray element = isBulleted(paragraph) ? "ul" : "ol";
     return "    <" + element + m_component.ClassAttribute(element) + m_component.StyleAttribute(element) + '>'

@@ -11,7 +11,8 @@ namespace corvanta::converter {
 class TVkOutputWriter
 {
 public:
-    TVkOutputWriter(TVkBase &component, TSimpleDomDocument &document);
+    // The output starts with head.
+    TVkOutputWriter(TVkBase &component, TSimpleDomDocument &document, const QByteArray &head = QByteArray());
 
     TSimpleDomDocument &GetDocument() { return *m_document; }
     void SetDocument(TSimpleDomDocument &document) { m_document = &document; }
@@ -19,14 +20,21 @@ public:
     void SetEmptyParagraphText(const QByteArray &text) { m_emptyParagraphText = text; }
     void SetLineBreakText(const QByteArray &text) { m_lineBreakText = text; }
     void SetEmptyParagraphToBreak(bool on) { m_emptyParagraphToBreak = on; }
-    // Fills the output; each line is followed by CR LF. What was written stays in Output()
-    // when a step raises.
+    // Writes the paragraphs that later input can no longer change and lets go of them, so that
+    // memory stays near the output's size; called while the document is being read.
+    void WriteCompleted();
+    // Writes the rest of the document; each line is followed by CR LF. What was written stays in
+    // Output() when a step raises.
     void Write();
     const QByteArray &Output() const { return m_output; }
+    QByteArray TakeOutput() { return std::move(m_output); }
 
 private:
     void WriteHtml();
-    void WritePlainText();
+    void WritePlainText(int count);
+    void Encode(int i);
+    // Writes the first count paragraphs and removes them from the document.
+    void WriteParagraphs(int count);
     QByteArray ListOpen(int index) const;
     QByteArray ListClose(int index) const;
 
@@ -37,9 +45,19 @@ private:
     bool m_emptyParagraphToBreak = false;
     bool m_plainText = false;
     QByteArray m_output;
+    const QByteArray m_paragraphEnd;
     // Per paragraph: its encoded body, and whether it is written as a list entry.
     QByteArrayList m_bodies;
     std::vector<char> m_listEntry;
+    // The last of them with text, -1 for none.
+    int m_lastWithText = -1;
+    // The last paragraph already written and removed.
+    bool m_previousListEntry = false;
+    bool m_previousBulleted = false;
+    // The start tag of the last paragraph, for the paragraph properties it was made of.
+    QByteArray m_start;
+    TParagraphProperties m_startProperties;
+    bool m_hasStart = false;
 };
 
 }

@@ -649,8 +649,13 @@ void TVkReader::DoTextProperty(int action, qint64 v)
 void TVkReader::OpenGroup()
 {
     try {
-        m_stack.push_back({m_builder.GetCharacterProperties(), m_builder.GetParagraphProperties(), m_state,
-                           m_destination, m_builder.GetHidden(), m_unicodeSkipCount});
+        const TCharacterProperties &character = m_builder.CharacterProperties();
+        const TParagraphProperties &paragraph = m_builder.ParagraphProperties();
+        if (m_snapshots.empty() || !(m_snapshots.back().Character == character)
+            || !(m_snapshots.back().Paragraph == paragraph))
+            m_snapshots.push_back({character, paragraph});
+        m_stack.push_back({quint32(m_snapshots.size() - 1), m_state, m_destination, m_builder.GetHidden(),
+                           m_unicodeSkipCount});
     } catch (const std::bad_alloc &) {
         throw Error(QStringLiteral("Property stack overflow"));
     }
@@ -675,11 +680,15 @@ void TVkReader::CloseGroup()
         m_builder.Document().AppendRaw(adapter.GetHtml());
     }
     if (m_depth > 0 && !m_stack.empty()) {
-        const TReaderProperties saved = std::move(m_stack.back());
+        const TReaderProperties saved = m_stack.back();
         m_stack.pop_back();
-        m_builder.SetCharacterProperties(saved.Character);
+        const TFormattingSnapshot &formatting = m_snapshots[saved.Snapshot];
+        m_builder.SetCharacterProperties(formatting.Character);
         m_builder.SetHidden(saved.Hidden);
-        m_builder.SetParagraphProperties(saved.Paragraph);
+        m_builder.SetParagraphProperties(formatting.Paragraph);
+        // The snapshot belongs to a run of groups on the stack; the last of them lets go of it.
+        if (m_stack.empty() || m_stack.back().Snapshot != saved.Snapshot)
+            m_snapshots.pop_back();
         if (m_builder.GetNumberingFlag())
             m_builder.SetListItem(true);
         m_state = saved.State;

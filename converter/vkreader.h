@@ -49,10 +49,18 @@ struct TFontDescriptor
     int Charset = 0;
 };
 
-struct TReaderProperties
+// The formatting that a group restores when it closes. Nested groups that open with the same
+// formatting share one, so that a level of nesting costs a few bytes.
+struct TFormattingSnapshot
 {
     TCharacterProperties Character;
     TParagraphProperties Paragraph;
+};
+
+struct TReaderProperties
+{
+    // Index of the group's TFormattingSnapshot.
+    quint32 Snapshot = 0;
     TReaderState State = rsNormal;
     TDestination Destination = rdsText;
     // Hidden text ends with its group like every other character property.
@@ -108,6 +116,7 @@ private:
     qint64 m_lastMagnitude = 0;
     TDestination m_destination = rdsText;
     std::vector<TReaderProperties> m_stack;
+    std::vector<TFormattingSnapshot> m_snapshots;
     std::vector<std::pair<qint64, TFontDescriptor>> m_fonts;
     QHash<qint64, qsizetype> m_fontIndex;
     QByteArrayList m_colors;

@@ -124,16 +124,58 @@ void TCustomTranslator::SetParagraphDefaults(const QByteArray &startTag, const Q
     m_paragraphBaseStyle = baseStyle;
 }
 
-QByteArray TCustomTranslator::FormatRunWithSpan(const QByteArray &text, const TCharacterProperties &p) const
+void TCustomTranslator::SetFontSizeScale(TFontSizeScale scale)
 {
-    QByteArray result = text;
+    m_fontSizeScale = scale;
+    m_cacheValid = false;
+}
+
+const TRunMarkup &TCustomTranslator::CachedRunMarkup(const TCharacterProperties &p) const
+{
+    if (!m_cacheValid || !(p == m_cachedProperties)) {
+        m_cachedMarkup = RunMarkup(p);
+        m_cachedProperties = p;
+        m_cacheValid = true;
+    }
+    return m_cachedMarkup;
+}
+
+void TCustomTranslator::AppendRun(QByteArray &out, QByteArrayView encoded, const TCharacterProperties &p) const
+{
+    const TRunMarkup &markup = CachedRunMarkup(p);
+    out += markup.Open;
+    out += encoded;
+    out += markup.Close;
+}
+
+void TCustomTranslator::AppendRunText(QByteArray &out, QStringView text, const TCharacterProperties &p) const
+{
+    const TRunMarkup &markup = CachedRunMarkup(p);
+    out += markup.Open;
+    AppendCharacterReferences(out, text, Markup::Escape);
+    out += markup.Close;
+}
+
+QByteArray TCustomTranslator::FormatRun(const QByteArray &text, const TCharacterProperties &p) const
+{
+    QByteArray out;
+    AppendRun(out, text, p);
+    return out;
+}
+
+TRunMarkup TCustomTranslator::RunMarkupWithSpan(const TCharacterProperties &p) const
+{
+    TRunMarkup markup;
     QByteArray style;
     const bool bold = p.Style & fsBold, italic = p.Style & fsItalic;
     const bool underline = p.Style & fsUnderline, strike = p.Style & fsStrikeOut;
     if (IsTransitional()) {
-        const auto wrap = [&result](bool on, const char *tag) {
-            if (on)
-                result = QByteArray("<") + tag + '>' + result + "</" + tag + '>';
+        // The first tag is the innermost.
+        const auto wrap = [&markup](bool on, const QByteArray &tag) {
+            if (on) {
+                markup.Open.prepend("<" + tag + '>');
+                markup.Close += "</" + tag + '>';
+            }
         };
         wrap(bold, "b");
         wrap(italic, "i");
@@ -170,9 +212,11 @@ QByteArray TCustomTranslator::FormatRunWithSpan(const QByteArray &text, const TC
         style += "direction:rtl;";
     const QByteArray styleAttribute = style.isEmpty() ? QByteArray() : " style=" + CRLF + "      \"" + style + '"';
     const QByteArray langAttribute = GetLangAttribute(p.Language);
-    if (!styleAttribute.isEmpty() || !langAttribute.isEmpty())
-        result = "<span" + styleAttribute + langAttribute + '>' + result + "</span>";
-    return result;
+    if (!styleAttribute.isEmpty() || !langAttribute.isEmpty()) {
+        markup.Open.prepend("<span" + styleAttribute + langAttribute + '>');
+        markup.Close += "</span>";
+    }
+    return markup;
 }
 
 QByteArray THTML401TransitionalTranslator::GetDocType() const
@@ -282,14 +326,14 @@ QByteArray TXHTMLBasic10Translator::GetDocType() const
     return xhtmlDocType("-//W3C//DTD XHTML Basic 1.0//EN", "http://www.w3.org/TR/xhtml-basic/xhtml-basic10.dtd");
 }
 
-QByteArray TXHTMLBasic10Translator::FormatRun(const QByteArray &text, const TCharacterProperties &p) const
+TRunMarkup TXHTMLBasic10Translator::RunMarkup(const TCharacterProperties &p) const
 {
-    QByteArray result = text;
+    TRunMarkup markup;
     if (p.Style & fsBold)
-        result = "<strong>" + result + "</strong>";
+        markup = {"<strong>", "</strong>"};
     if (p.Style & fsItalic)
-        result = "<em>" + result + "</em>";
-    return result;
+        markup = {"<em>" + markup.Open, markup.Close + "</em>"};
+    return markup;
 }
 
 QByteArray TXHTMLBasic10Translator::GetParagraphStart(const TParagraphProperties &) const

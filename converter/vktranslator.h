@@ -10,16 +10,27 @@
 
 namespace corvanta::converter {
 
+// The markup around a run's text: open + text + close.
+struct TRunMarkup
+{
+    QByteArray Open;
+    QByteArray Close;
+};
+
 // Everything that differs between the output document types.
 class TCustomTranslator
 {
 public:
     virtual ~TCustomTranslator() = default;
 
-    virtual QByteArray EncodeText(const QString &text) const;
+    QByteArray EncodeText(const QString &text) const;
     virtual QByteArray GetHtmlElement() const = 0;
     virtual QByteArray GetEmptyElementEnd() const = 0;
-    virtual QByteArray FormatRun(const QByteArray &text, const TCharacterProperties &p) const = 0;
+    QByteArray FormatRun(const QByteArray &text, const TCharacterProperties &p) const;
+    // Appends the run's text, already encoded, with its markup.
+    void AppendRun(QByteArray &out, QByteArrayView encoded, const TCharacterProperties &p) const;
+    // Appends the run's text, encoded here, with its markup.
+    void AppendRunText(QByteArray &out, QStringView text, const TCharacterProperties &p) const;
     virtual QByteArray GetDocType() const = 0;
     virtual QByteArray GetDocumentTypeName() const = 0;
     virtual QByteArray GetParagraphStart(const TParagraphProperties &p) const = 0;
@@ -34,19 +45,26 @@ public:
     QByteArray GetIndent() const { return "      "; }
     QByteArray GetParagraphTag(const QByteArray &style, const QByteArray &alignmentAttribute) const;
     QByteArray GetStyleAttribute(const QByteArray &style) const;
-    void SetFontSizeScale(TFontSizeScale scale) { m_fontSizeScale = scale; }
+    void SetFontSizeScale(TFontSizeScale scale);
     void SetParagraphDefaults(const QByteArray &startTag, const QByteArray &baseStyle);
 
     static QByteArray GetParagraphStyle(const TParagraphProperties &p);
 
 protected:
+    virtual TRunMarkup RunMarkup(const TCharacterProperties &p) const = 0;
     // Run markup shared by the dialects that write spans.
-    QByteArray FormatRunWithSpan(const QByteArray &text, const TCharacterProperties &p) const;
+    TRunMarkup RunMarkupWithSpan(const TCharacterProperties &p) const;
 
 private:
+    const TRunMarkup &CachedRunMarkup(const TCharacterProperties &p) const;
+
     QByteArray m_paragraphStartTag = "<p";
     QByteArray m_paragraphBaseStyle;
     TFontSizeScale m_fontSizeScale = fsPoint;
+    // Runs in a row mostly share their properties; their markup is made once.
+    mutable TCharacterProperties m_cachedProperties;
+    mutable TRunMarkup m_cachedMarkup;
+    mutable bool m_cacheValid = false;
 };
 
 class THTMLTranslator : public TCustomTranslator
@@ -54,10 +72,7 @@ class THTMLTranslator : public TCustomTranslator
 public:
     QByteArray GetHtmlElement() const override { return "<html>"; }
     QByteArray GetEmptyElementEnd() const override { return ">"; }
-    QByteArray FormatRun(const QByteArray &text, const TCharacterProperties &p) const override
-    {
-        return FormatRunWithSpan(text, p);
-    }
+    TRunMarkup RunMarkup(const TCharacterProperties &p) const override { return RunMarkupWithSpan(p); }
     bool UsesXmlLang() const override { return false; }
 };
 
@@ -86,10 +101,7 @@ class TXHTMLTranslator : public TCustomTranslator
 public:
     QByteArray GetHtmlElement() const override;
     QByteArray GetEmptyElementEnd() const override { return " />"; }
-    QByteArray FormatRun(const QByteArray &text, const TCharacterProperties &p) const override
-    {
-        return FormatRunWithSpan(text, p);
-    }
+    TRunMarkup RunMarkup(const TCharacterProperties &p) const override { return RunMarkupWithSpan(p); }
     bool UsesXmlLang() const override { return true; }
 };
 
@@ -135,7 +147,7 @@ class TXHTMLBasic10Translator : public TXHTMLTranslator
 public:
     QByteArray GetDocType() const override;
     QByteArray GetDocumentTypeName() const override { return "XHTML Basic 1.0"; }
-    QByteArray FormatRun(const QByteArray &text, const TCharacterProperties &p) const override;
+    TRunMarkup RunMarkup(const TCharacterProperties &p) const override;
     QByteArray GetParagraphStart(const TParagraphProperties &p) const override;
     bool IsElementSupported(const QByteArray &element) const override;
     bool IsAttributeSupported(const QByteArray &element, const QByteArray &attribute) const override;

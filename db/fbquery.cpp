@@ -124,7 +124,7 @@ void FbQuery::prepareOutput()
         m_columns.reserve(count);
         for (unsigned i = 0; i < count; ++i) {
             Column c{QString::fromUtf8(meta->getAlias(st, i)).toUpper(),
-                     meta->getType(st, i), meta->getSubType(st, i), meta->getScale(st, i),
+                     meta->getType(st, i), meta->getSubType(st, i), meta->getCharSet(st, i), meta->getScale(st, i),
                      meta->getLength(st, i), meta->getOffset(st, i), meta->getNullOffset(st, i)};
             m_columnIndex.insert(c.name, int(m_columns.size())); // the last of equal names wins
             m_columns.push_back(std::move(c));
@@ -300,6 +300,14 @@ int FbQuery::columnIndex(const QString &name) const
     if (it != m_columnIndex.cend())
         return *it;
     return m_columnIndex.value(name.toUpper(), -1);
+}
+
+int FbQuery::columnMaxLength(int index) const
+{
+    const Column &c = column(index);
+    if (c.type != SQL_VARYING && c.type != SQL_TEXT)
+        return 0;
+    return int(c.length / ((c.charSet & 0xff) == charsetUtf8 ? 4 : 1));
 }
 
 int FbQuery::index(const QString &name) const

@@ -53,6 +53,8 @@ public:
     QString columnName(int index) const;
     // -1 when the statement has no such column.
     int columnIndex(const QString &name) const;
+    // The most characters a text column holds; 0 for other columns.
+    int columnMaxLength(int index) const;
 
     bool isNull(const QString &column) const { return isNull(index(column)); }
     int asInt(const QString &column) const { return asInt(index(column)); }
@@ -80,6 +82,7 @@ private:
         QString name;
         unsigned type;
         int subType;
+        unsigned charSet;
         int scale;
         unsigned length;
         unsigned offset;

@@ -2,7 +2,6 @@
 
 #include "ftp/ftptext.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 #include <QTime>
 
@@ -34,7 +33,8 @@ QString remainingText(double days)
 TDriftwaySession::TDriftwaySession(QObject *owner)
     : m_owner(owner ? owner : this),
       m_logger(m_owner),
-      m_session(std::make_shared<TFtpConnection>(&m_ftp, &m_logger)),
+      m_connection(std::make_shared<TFtpConnection>(&m_ftp, &m_logger)),
+      m_session(m_connection),
       m_fileProgress(std::make_shared<TProgressIndicator>()),
       m_filesProgress(std::make_shared<TProgressIndicator>()),
       m_uploader(std::make_shared<TFtpFileUploader>()),
@@ -50,10 +50,7 @@ TDriftwaySession::TDriftwaySession(QObject *owner)
     }
     m_ftp.OnWorkBegin = [this](FtpWorkMode, qint64 size) { workBegin(size); };
     m_ftp.OnWork = [this](FtpWorkMode, qint64 count) { work(count); };
-    m_ftp.OnWorkEnd = [this](FtpWorkMode) {
-        m_fileProgress->SetPosition(m_fileProgress->GetMaximum());
-        QCoreApplication::processEvents();
-    };
+    m_ftp.OnWorkEnd = [this](FtpWorkMode) { m_fileProgress->SetPosition(m_fileProgress->GetMaximum()); };
     m_ftp.OnWarning = [this](const QString &text) { m_logger.Warn(text); };
 }
 

@@ -46,6 +46,7 @@ public:
     FtpClient &Ftp() { return m_ftp; }
     TLogger &FtpLogger() { return m_logger; }
     const IFtpConnectionPtr &Session() const { return m_session; }
+    TFtpConnection &Connection() { return *m_connection; }
     const IProgressIndicatorPtr &FileProgress() const { return m_fileProgress; }
     const IProgressIndicatorPtr &FilesProgress() const { return m_filesProgress; }
     TFtpFileUploader &Uploader() { return *m_uploader; }
@@ -78,6 +79,7 @@ private:
     bool m_destroying = false;
     FtpClient m_ftp;
     TLogger m_logger;
+    std::shared_ptr<TFtpConnection> m_connection;
     IFtpConnectionPtr m_session;
     IProgressIndicatorPtr m_fileProgress;
     IProgressIndicatorPtr m_filesProgress;

@@ -84,6 +84,7 @@ void TFtpFileCollector::Collect(const QString &dirNames, const QString &fileName
         walk(cur, chosen);
     } catch (...) {
         // The caller's next command must not run in some folder deep in the tree.
+        const FtpClient::CancelShield shield(*m_ftp);
         try {
             m_ftp->ChangeDir(cur);
         } catch (const FtpError &) {
@@ -203,7 +204,13 @@ void TFtpFileTransporter::SetFilesPosition(qint64 position) const
         m_filesProgress->SetPosition(position);
 }
 
-void TFtpFileUploader::Upload(const QString &names)
+bool TFtpFileTransporter::Cancelled() const
+{
+    const FtpClient *ftp = m_connection ? m_connection->GetFtp() : nullptr;
+    return ftp && ftp->Cancelled();
+}
+
+bool TFtpFileUploader::Upload(const QString &names)
 {
     m_localFiles.clear();
     m_remoteDirs.clear();
@@ -220,7 +227,7 @@ void TFtpFileUploader::Upload(const QString &names)
         }
     }
     createFolders();
-    putFiles();
+    return putFiles();
 }
 
 void TFtpFileUploader::addFolder(const QString &folder, const QString &remote)
@@ -246,27 +253,36 @@ void TFtpFileUploader::createFolders()
     Log("Create %s directories", {QString::number(m_remoteDirs.size())});
     // Each failure is reported and the next folder still tried: a top folder that already
     // exists must not keep its new sub-folders from being created.
-    for (const QString &dir : m_remoteDirs)
+    for (const QString &dir : m_remoteDirs) {
+        if (Cancelled())
+            return;
         if (!m_connection->MakeDir(dir))
             Log("Failed to create directory \"%s\"", {dir});
+    }
 }
 
-void TFtpFileUploader::putFiles()
+bool TFtpFileUploader::putFiles()
 {
     if (m_filesProgress) {
         m_filesProgress->SetMaximum(m_localFiles.size());
         m_filesProgress->Start();
     }
     Log("Start upload of %0:s files", {QString::number(m_localFiles.size())});
-    for (qsizetype i = 0; i < m_localFiles.size(); ++i) {
+    bool ok = true;
+    for (qsizetype i = 0; i < m_localFiles.size() && ok; ++i) {
+        if (Cancelled())
+            return false;
         Log("Put %s", {m_remoteFiles[i]});
-        if (!m_connection->Put(m_localFiles[i], m_remoteFiles[i])) {
+        ok = m_connection->Put(m_localFiles[i], m_remoteFiles[i]);
+        if (!ok && Cancelled())
+            return false;
+        if (!ok)
             Log("Failed to put %s", {m_remoteFiles[i]});
-            break;
-        }
-        SetFilesPosition(i + 1);
+        else
+            SetFilesPosition(i + 1);
     }
     Log("Ready");
+    return ok;
 }
 
 QString TFtpFileDownloader::localPath(const QString &remotePath, const QString &remoteBase) const
@@ -284,10 +300,12 @@ QString TFtpFileDownloader::localPath(const QString &remotePath, const QString &
     return QDir::cleanPath(m_localDir + u'/' + rest);
 }
 
-void TFtpFileDownloader::Run(const IFtpFileCollector &collector)
+bool TFtpFileDownloader::Run(const IFtpFileCollector &collector)
 {
     const QString base = m_connection->GetCurrentDir();
     for (const QString &remote : collector.GetRemoteDirs()) {
+        if (Cancelled())
+            return false;
         const QString local = localPath(remote, base);
         if (local.isEmpty()) {
             Log("Skipping \"%s\" (not a safe local path)", {remote}, logWarn);
@@ -304,27 +322,38 @@ void TFtpFileDownloader::Run(const IFtpFileCollector &collector)
         m_filesProgress->SetMaximum(files.size());
         m_filesProgress->Start();
     }
+    bool ok = true;
     for (qsizetype i = 0; i < files.size(); ++i) {
+        if (Cancelled())
+            return false;
         const QString local = localPath(files[i], base);
         if (local.isEmpty()) {
             Log("Skipping \"%s\" (not a safe local path)", {files[i]}, logWarn);
+            ok = false;
             continue;
         }
         if (!m_connection->Get(files[i], local, collector.GetListedSize(files[i]))) {
-            Log("Failed to get %s", {files[i]});
-            return;
+            if (!Cancelled())
+                Log("Failed to get %s", {files[i]});
+            return false;
         }
         SetFilesPosition(i + 1);
     }
     Log("Ready");
+    return ok;
 }
 
-void TFtpFileDeleter::Run(const IFtpFileCollector &collector)
+bool TFtpFileDeleter::Run(const IFtpFileCollector &collector)
 {
+    bool ok = true;
     for (const QString &file : collector.GetRemoteFiles()) {
+        if (Cancelled())
+            return false;
         Log("Delete %s", {file}, logDebug);
-        if (!m_connection->Delete(file))
+        if (!m_connection->Delete(file)) {
             Log("\"%s\" not deleted", {file});
+            ok = false;
+        }
     }
     QThread::msleep(PauseMs);
     QStringList dirs = collector.GetRemoteDirs();
@@ -332,13 +361,16 @@ void TFtpFileDeleter::Run(const IFtpFileCollector &collector)
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(dirs.begin(), dirs.end(), collator);
     for (qsizetype i = dirs.size() - 1; i >= 0; --i) {
+        if (Cancelled())
+            return false;
         Log("Delete %s", {dirs[i]}, logDebug);
         if (!m_connection->RemoveDir(dirs[i])) {
             Log("\"%s\" not deleted, aborted", {dirs[i]});
-            return;
+            return false;
         }
         QThread::msleep(PauseMs);
     }
+    return ok;
 }
 
 }

@@ -93,14 +93,15 @@ public:
 class IFtpFileUploader : public virtual IFtpFileTransporter
 {
 public:
-    // Local files and folders, one path a line.
-    virtual void Upload(const QString &names) = 0;
+    // Local files and folders, one path a line. True when every file was put.
+    virtual bool Upload(const QString &names) = 0;
 };
 
 class IFtpFileDownloader : public virtual IFtpFileTransporter
 {
 public:
-    virtual void Run(const IFtpFileCollector &collector) = 0;
+    // True when every file was fetched or skipped.
+    virtual bool Run(const IFtpFileCollector &collector) = 0;
     virtual QString GetLocalDir() const = 0;
     virtual void SetLocalDir(const QString &dir) = 0;
 };
@@ -108,7 +109,8 @@ public:
 class IFtpFileDeleter : public virtual IFtpFileTransporter
 {
 public:
-    virtual void Run(const IFtpFileCollector &collector) = 0;
+    // True when every file and folder was removed.
+    virtual bool Run(const IFtpFileCollector &collector) = 0;
 };
 
 // The shared part of the three transporters: the session, both indicators, and logging.
@@ -125,6 +127,8 @@ public:
 protected:
     void Log(const char *pattern, const QStringList &args = {}, TLogLevel level = logInfo) const;
     void SetFilesPosition(qint64 position) const;
+    // The user cancelled the running batch: it stops before its next step.
+    bool Cancelled() const;
 
     IFtpConnectionPtr m_connection;
     IProgressIndicatorPtr m_fileProgress;
@@ -134,7 +138,7 @@ protected:
 class TFtpFileUploader : public TFtpFileTransporter, public IFtpFileUploader
 {
 public:
-    void Upload(const QString &names) override;
+    bool Upload(const QString &names) override;
 
     const QStringList &LocalFiles() const { return m_localFiles; }
     const QStringList &RemoteDirs() const { return m_remoteDirs; }
@@ -143,7 +147,7 @@ public:
 private:
     void addFolder(const QString &folder, const QString &remote);
     void createFolders();
-    void putFiles();
+    bool putFiles();
 
     QStringList m_localFiles;
     QStringList m_remoteDirs;
@@ -153,7 +157,7 @@ private:
 class TFtpFileDownloader : public TFtpFileTransporter, public IFtpFileDownloader
 {
 public:
-    void Run(const IFtpFileCollector &collector) override;
+    bool Run(const IFtpFileCollector &collector) override;
     QString GetLocalDir() const override { return m_localDir; }
     void SetLocalDir(const QString &dir) override { m_localDir = dir; }
 
@@ -166,7 +170,7 @@ private:
 class TFtpFileDeleter : public TFtpFileTransporter, public IFtpFileDeleter
 {
 public:
-    void Run(const IFtpFileCollector &collector) override;
+    bool Run(const IFtpFileCollector &collector) override;
     // Pause after the file pass and after each removed folder, in milliseconds.
     int PauseMs = 200;
 };

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QIODevice>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTcpServer>
@@ -15,6 +16,9 @@ namespace {
 
 constexpr qint64 kChunk = 256 * 1024;
 constexpr qsizetype kMaxLine = 1 << 20;
+// How long the server may take to answer ABOR, and how quiet it must be after answering.
+constexpr int kAbortWaitMs = 600;
+constexpr int kAbortQuietMs = 150;
 
 FtpTimeoutError timeoutError(int ms, const char *what)
 {
@@ -86,12 +90,15 @@ void FtpClient::Connect()
     m_greeting = m_lastReply = FtpReply{};
     m_features.clear();
     m_utf8 = false;
+    m_epsvRefused = false;
     m_control->connectToHost(Host, Port, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
-    if (!m_control->waitForConnected(Timeout)) {
-        const bool timedOut = m_control->error() == QAbstractSocket::SocketTimeoutError;
+    const bool settled = waitSliced(QDeadlineTimer(Timeout), [this](int ms) {
+        return m_control->waitForConnected(ms) || m_control->state() == QAbstractSocket::UnconnectedState;
+    });
+    if (m_control->state() != QAbstractSocket::ConnectedState) {
         const QString reason = m_control->errorString();
         m_control->abort();
-        if (timedOut)
+        if (!settled)
             throw timeoutError(Timeout, "accept the connection");
         throw FtpError(QStringLiteral("Could not connect to %1: %2").arg(Host, reason));
     }
@@ -233,13 +240,30 @@ void FtpClient::writeLine(const QByteArray &line)
                                                : QStringLiteral("Not connected (%1).").arg(m_closeReason));
     m_control->write(line + "\r\n");
     while (m_control->bytesToWrite() > 0) {
-        if (!m_control->waitForBytesWritten(Timeout)) {
-            if (m_control->state() != QAbstractSocket::ConnectedState)
-                throw FtpClosedError();
+        if (!waitSliced(QDeadlineTimer(Timeout), [this](int ms) {
+                return m_control->waitForBytesWritten(ms) || m_control->state() != QAbstractSocket::ConnectedState;
+            })) {
             const FtpTimeoutError error = timeoutError(Timeout, "take the command");
             closeAfterFailure(error.message());
             throw error;
         }
+        if (m_control->state() != QAbstractSocket::ConnectedState)
+            throw FtpClosedError();
+    }
+}
+
+// Runs wait (one of Qt's waitFor calls, given a time limit in milliseconds, true when
+// something happened) in slices until it reports something or the deadline passes.
+bool FtpClient::waitSliced(const QDeadlineTimer &deadline, const std::function<bool(int)> &wait) const
+{
+    for (;;) {
+        if (Cancelled())
+            throw FtpCancelledError();
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            return false;
+        if (wait(int(left < 0 ? 100 : qMin<qint64>(left, 100))))
+            return true;
     }
 }
 
@@ -264,8 +288,9 @@ QByteArray FtpClient::readControlLine(const QDeadlineTimer &deadline, int timeou
         }
         if (m_control->state() != QAbstractSocket::ConnectedState)
             throw FtpClosedError();
-        if (!m_control->waitForReadyRead(int(deadline.remainingTime()))
-            && m_control->state() == QAbstractSocket::ConnectedState && m_control->bytesAvailable() == 0)
+        if (!waitSliced(deadline, [this](int ms) {
+                return m_control->waitForReadyRead(ms) || m_control->state() != QAbstractSocket::ConnectedState;
+            }) && m_control->bytesAvailable() == 0)
             throw timeoutError(timeoutMs, "answer");
     }
 }
@@ -292,6 +317,13 @@ FtpReply FtpClient::readReply(int timeoutMs, bool lateAllowed)
                 break;
         }
     } catch (const FtpClosedError &) {
+        throw;
+    } catch (const FtpCancelledError &) {
+        // Cut off between two lines of a reply, the conversation is out of step.
+        if (started)
+            closeAfterFailure(QStringLiteral("cancelled"));
+        else
+            ++m_lateReplies;
         throw;
     } catch (const FtpTimeoutError &e) {
         if (started || !lateAllowed)
@@ -368,6 +400,57 @@ std::unique_ptr<QTcpSocket> FtpClient::openData(const QByteArray &command)
 {
     if (!Connected())
         writeLine({}); // raises with the reason the connection went
+    return Passive ? openPassiveData(command) : openActiveData(command);
+}
+
+void FtpClient::startTransfer(const QByteArray &command)
+{
+    writeLine(command);
+    m_lastReply = readReply();
+    if (m_lastReply.Code != 125 && m_lastReply.Code != 150)
+        throw FtpReplyError(m_lastReply);
+}
+
+// The port of the server's passive data connection. Its address is always that of the
+// control connection: a server behind NAT announces its inner address with PASV.
+quint16 FtpClient::passivePort()
+{
+    if (!m_epsvRefused) {
+        const FtpReply reply = SendCmd(QStringLiteral("EPSV"));
+        static const QRegularExpression epsv(QStringLiteral("\\((.)\\1\\1(\\d{1,5})\\1\\)"));
+        if (const auto m = epsv.match(reply.JoinedText()); reply.Code == 229 && m.hasMatch())
+            return quint16(m.captured(2).toUInt());
+        m_epsvRefused = true;
+    }
+    const FtpReply reply = SendCmd(QStringLiteral("PASV"), {227});
+    static const QRegularExpression pasv(QStringLiteral("(\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)"));
+    const auto m = pasv.match(reply.JoinedText());
+    if (!m.hasMatch())
+        throw FtpError(QStringLiteral("Unexpected reply to PASV: %1").arg(reply.Formatted()));
+    return quint16(m.captured(5).toUInt() * 256 + m.captured(6).toUInt());
+}
+
+std::unique_ptr<QTcpSocket> FtpClient::openPassiveData(const QByteArray &command)
+{
+    const quint16 port = passivePort();
+    const QHostAddress host = m_control->peerAddress();
+    auto data = std::make_unique<QTcpSocket>();
+    data->connectToHost(host, port);
+    const bool settled = waitSliced(QDeadlineTimer(Timeout), [&data](int ms) {
+        return data->waitForConnected(ms) || data->state() == QAbstractSocket::UnconnectedState;
+    });
+    if (data->state() != QAbstractSocket::ConnectedState) {
+        if (!settled)
+            throw timeoutError(Timeout, "accept the data connection");
+        throw FtpError(QStringLiteral("Cannot open the data connection to %1 port %2: %3")
+                           .arg(host.toString()).arg(port).arg(data->errorString()));
+    }
+    startTransfer(command);
+    return data;
+}
+
+std::unique_ptr<QTcpSocket> FtpClient::openActiveData(const QByteArray &command)
+{
     QTcpServer server;
     const QHostAddress local = m_control->localAddress();
     if (!server.listen(local, 0))
@@ -378,11 +461,9 @@ std::unique_ptr<QTcpSocket> FtpClient::openData(const QByteArray &command)
                 .arg(ip >> 24).arg((ip >> 16) & 255).arg((ip >> 8) & 255).arg(ip & 255)
                 .arg(port >> 8).arg(port & 255),
             {200});
-    writeLine(command);
-    m_lastReply = readReply();
-    if (m_lastReply.Code != 125 && m_lastReply.Code != 150)
-        throw FtpReplyError(m_lastReply);
-    if (!server.hasPendingConnections() && !server.waitForNewConnection(Timeout)) {
+    startTransfer(command);
+    if (!server.hasPendingConnections()
+        && !waitSliced(QDeadlineTimer(Timeout), [&server](int ms) { return server.waitForNewConnection(ms); })) {
         const FtpTimeoutError error = timeoutError(Timeout, "open the data connection");
         closeAfterFailure(error.message());
         throw error;
@@ -396,7 +477,13 @@ void FtpClient::transfer(const QByteArray &command, const std::function<void(QTc
 {
     if (command.contains('\r') || command.contains('\n') || command.contains('\0'))
         throw lineBreakError();
-    std::unique_ptr<QTcpSocket> data = openData(command);
+    std::unique_ptr<QTcpSocket> data;
+    try {
+        data = openData(command);
+    } catch (const FtpCancelledError &) {
+        abortTransfer();
+        throw;
+    }
     const QHostAddress peer = data->peerAddress();
     if (!peer.isNull() && !peer.isEqual(m_control->peerAddress(), QHostAddress::ConvertV4MappedToIPv4)) {
         data->abort();
@@ -413,6 +500,10 @@ void FtpClient::transfer(const QByteArray &command, const std::function<void(QTc
         data->abort();
         closeAfterFailure(e.message());
         throw;
+    } catch (const FtpCancelledError &) {
+        data->abort();
+        abortTransfer();
+        throw;
     } catch (const FtpLocalError &) {
         data->abort();
         try {
@@ -428,9 +519,37 @@ void FtpClient::transfer(const QByteArray &command, const std::function<void(QTc
             throw FtpReplyError(m_lastReply);
         throw;
     }
-    m_lastReply = readReply();
+    try {
+        m_lastReply = readReply();
+    } catch (const FtpCancelledError &) {
+        abortTransfer();
+        throw;
+    }
     if (m_lastReply.Code != 226 && m_lastReply.Code != 250)
         throw FtpReplyError(m_lastReply);
+}
+
+// After a cancel: ABOR, then every reply the server still has for the transfer and for
+// ABOR (their number and order differ between servers), until it has answered and gone
+// quiet. A server that does not answer in time loses the connection.
+void FtpClient::abortTransfer()
+{
+    const CancelShield shield(*this);
+    try {
+        writeLine("ABOR");
+        m_lateReplies = 0;
+        const QDeadlineTimer deadline(kAbortWaitMs);
+        bool answered = false;
+        for (;;) {
+            if (answered && !m_controlBuffer.contains('\n') && m_control->bytesAvailable() == 0
+                && !m_control->waitForReadyRead(kAbortQuietMs))
+                return;
+            m_lastReply = readReply(int(qMax<qint64>(1, deadline.remainingTime())), false);
+            answered = answered || m_lastReply.Code == 225 || m_lastReply.Code == 226;
+        }
+    } catch (const FtpError &) {
+        closeAfterFailure(QStringLiteral("cancelled"));
+    }
 }
 
 void FtpClient::sendFile(QIODevice &in, QTcpSocket &data)
@@ -455,17 +574,22 @@ void FtpClient::sendFile(QIODevice &in, QTcpSocket &data)
     while (data.bytesToWrite() > 0)
         waitWritten(data);
     data.disconnectFromHost();
-    if (data.state() != QAbstractSocket::UnconnectedState && !data.waitForDisconnected(Timeout))
+    if (data.state() != QAbstractSocket::UnconnectedState
+        && !waitSliced(QDeadlineTimer(Timeout), [&data](int ms) {
+               return data.waitForDisconnected(ms) || data.state() == QAbstractSocket::UnconnectedState;
+           }))
         throw timeoutError(Timeout, "close the data connection");
 }
 
 void FtpClient::waitWritten(QTcpSocket &data)
 {
-    if (data.waitForBytesWritten(Timeout))
-        return;
+    const bool settled = waitSliced(QDeadlineTimer(Timeout), [&data](int ms) {
+        return data.waitForBytesWritten(ms) || data.state() != QAbstractSocket::ConnectedState;
+    });
     if (data.state() != QAbstractSocket::ConnectedState)
         throw FtpError(QStringLiteral("The server closed the data connection"));
-    throw timeoutError(Timeout, "take the data");
+    if (!settled)
+        throw timeoutError(Timeout, "take the data");
 }
 
 void FtpClient::receive(QTcpSocket &data, const std::function<void(const QByteArray &)> &sink)
@@ -477,8 +601,9 @@ void FtpClient::receive(QTcpSocket &data, const std::function<void(const QByteAr
         }
         if (data.state() != QAbstractSocket::ConnectedState)
             return;
-        if (!data.waitForReadyRead(Timeout) && data.state() == QAbstractSocket::ConnectedState
-            && data.bytesAvailable() == 0)
+        if (!waitSliced(QDeadlineTimer(Timeout), [&data](int ms) {
+                return data.waitForReadyRead(ms) || data.state() != QAbstractSocket::ConnectedState;
+            }) && data.bytesAvailable() == 0)
             throw timeoutError(Timeout, "send data");
     }
 }
@@ -496,7 +621,17 @@ void FtpClient::Put(const QString &localFile, const QString &remoteFile)
         if (OnWorkEnd)
             OnWorkEnd(FtpWorkMode::Write);
     });
-    transfer("STOR " + EncodePath(remoteFile), [&](QTcpSocket &data) { sendFile(file, data); });
+    try {
+        transfer("STOR " + EncodePath(remoteFile), [&](QTcpSocket &data) { sendFile(file, data); });
+    } catch (const FtpCancelledError &) {
+        // What arrived is not the file: it must not stand in for it.
+        const CancelShield shield(*this);
+        try {
+            SendPathCmd(QStringLiteral("DELE"), remoteFile);
+        } catch (const FtpError &) {
+        }
+        throw;
+    }
 }
 
 void FtpClient::Get(const QString &remoteFile, QIODevice &out, qint64 listedSize)
@@ -563,6 +698,7 @@ void FtpClient::List()
         transfer(mlsd ? "MLSD" : "LIST", [&](QTcpSocket &data) { receive(data, collect); });
     } catch (const FtpError &) {
         if (switchType && Connected()) {
+            const CancelShield shield(*this);
             try {
                 SendCmd(QStringLiteral("TYPE I"), {200});
             } catch (const FtpError &e) {

@@ -22,8 +22,9 @@ namespace corvanta::ftp {
 enum class FtpTransferType { ASCII, Binary };
 enum class FtpWorkMode { Read, Write };
 
-// Our FTP client: one control connection, active-mode (PORT) data connections, blocking
-// calls with a time limit on every wait. Failures raise FtpError or one of its subclasses.
+// Our FTP client: one control connection, data connections in active mode (PORT, the
+// default) or passive mode (EPSV, then PASV), blocking calls with a time limit on every
+// wait. Failures raise FtpError or one of its subclasses.
 //
 // Names go out as UTF-8 whatever the server announces: servers without UTF8 store the
 // bytes they get, and a "?" for every other character would make distinct names collide.
@@ -47,6 +48,9 @@ public:
     QString ClientPlatform;
     // Limit in milliseconds for connecting and for every wait on the server.
     int Timeout = 30000;
+    // Passive mode: the client opens the data connections, which works behind NAT and
+    // firewalls where the server cannot reach the client.
+    bool Passive = false;
     // A listing that grows past either limit is refused: it would only exhaust memory.
     qint64 MaxListingEntries = 1000000;
     qint64 MaxListingBytes = 256 * 1024 * 1024;
@@ -56,6 +60,26 @@ public:
     std::function<void(FtpWorkMode, qint64)> OnWorkBegin;
     std::function<void(FtpWorkMode, qint64)> OnWork;
     std::function<void(FtpWorkMode)> OnWorkEnd;
+    // Asked at least ten times a second during every wait: true ends the running
+    // operation with FtpCancelledError. A cancelled transfer closes its data connection
+    // and sends ABOR; a cancelled upload removes the partial remote file.
+    std::function<bool()> CancelRequested;
+    bool Cancelled() const { return m_shields == 0 && CancelRequested && CancelRequested(); }
+
+    // While one lives, cancel requests are not seen: for the steps that bring the
+    // conversation back in order after a cancel.
+    class CancelShield
+    {
+    public:
+        explicit CancelShield(FtpClient &client) : m_client(client) { ++m_client.m_shields; }
+        ~CancelShield() { --m_client.m_shields; }
+        CancelShield(const CancelShield &) = delete;
+        CancelShield &operator=(const CancelShield &) = delete;
+
+    private:
+        FtpClient &m_client;
+    };
+
     // Notes the client wants the user to see, such as skipped listing entries.
     std::function<void(const QString &)> OnWarning;
 
@@ -109,12 +133,18 @@ public:
 
 private:
     void writeLine(const QByteArray &line);
+    bool waitSliced(const QDeadlineTimer &deadline, const std::function<bool(int)> &wait) const;
+    void abortTransfer();
     FtpReply readReply(int timeoutMs, bool lateAllowed);
     FtpReply readReply() { return readReply(Timeout, false); }
     QByteArray readControlLine(const QDeadlineTimer &deadline, int timeoutMs);
     void login();
     void negotiate();
     std::unique_ptr<QTcpSocket> openData(const QByteArray &command);
+    std::unique_ptr<QTcpSocket> openActiveData(const QByteArray &command);
+    std::unique_ptr<QTcpSocket> openPassiveData(const QByteArray &command);
+    quint16 passivePort();
+    void startTransfer(const QByteArray &command);
     void transfer(const QByteArray &command, const std::function<void(QTcpSocket &)> &body);
     void closeAfterFailure(const QString &reason);
     void sendFile(QIODevice &in, QTcpSocket &data);
@@ -129,11 +159,13 @@ private:
     QString m_closeReason;
     // Replies to commands we stopped waiting for, to be dropped before the next reply.
     int m_lateReplies = 0;
+    int m_shields = 0;
     bool m_lastLineLatin1 = false;
     FtpReply m_greeting;
     FtpReply m_lastReply;
     QStringList m_features;
     bool m_utf8 = false;
+    bool m_epsvRefused = false;
     FtpTransferType m_type = FtpTransferType::ASCII;
     QList<FtpListEntry> m_listing;
     QString m_listedDirUnique;

@@ -68,10 +68,15 @@ bool TFtpConnection::run(const std::function<void()> &op)
     try {
         op();
         return true;
-    } catch (const FtpReplyError &) {
+    } catch (const FtpReplyError &e) {
+        m_lastError = e.message();
         LogLastResult();
+    } catch (const FtpCancelledError &e) {
+        m_lastError = e.message();
+        log(logInfo, e.message());
     } catch (const std::exception &e) {
-        log(logError, QString::fromUtf8(e.what()));
+        m_lastError = QString::fromUtf8(e.what());
+        log(logError, m_lastError);
     }
     return false;
 }
@@ -82,10 +87,12 @@ bool TFtpConnection::Connect(const QString &initialDir)
         return false;
     try {
         m_ftp->Connect();
-    } catch (const FtpClosedError &) {
+    } catch (const FtpClosedError &e) {
+        m_lastError = e.message();
         return false;
     } catch (const std::exception &e) {
-        log(logError, QString::fromUtf8(e.what()));
+        m_lastError = QString::fromUtf8(e.what());
+        log(logError, m_lastError);
         return false;
     }
     log(logInfo, m_ftp->Greeting().Formatted());
@@ -210,10 +217,13 @@ void TFtpConnection::LogLastResult()
 
 void TFtpConnection::verify(const QString &remoteFile, const QString &localFile)
 {
-    if (!SupportsVerification())
+    if (!VerifyTransfers || !SupportsVerification())
         return;
     log(logInfo, DriftwayText("Verifying transfer integrity ..."));
-    if (hashMatches(remoteFile, localFile))
+    const bool matches = hashMatches(remoteFile, localFile);
+    if (m_ftp->Cancelled())
+        log(logInfo, FtpCancelledError().message());
+    else if (matches)
         log(logInfo, DriftwayText("Transfer integrity verification successful!"));
     else
         log(logWarn, DriftwayText("Transfer integrity verification FAILED!"));
@@ -251,6 +261,8 @@ bool TFtpConnection::hashMatches(const QString &remoteFile, const QString &local
     std::optional<FtpReply> reply;
     try {
         reply = m_ftp->SendSlowCmd(line, limit);
+    } catch (const FtpCancelledError &) {
+        return false;
     } catch (const FtpError &e) {
         log(logInfo, e.message());
         return false;

@@ -71,6 +71,11 @@ public:
     bool Rename(const QString &oldName, const QString &newName) override;
     void LogLastResult() override;
 
+    // Off: no hash check after transfers, whatever the server offers.
+    bool VerifyTransfers = true;
+    // What the last failed operation wrote as its reason.
+    const QString &LastError() const { return m_lastError; }
+
 private:
     void log(TLogLevel level, const QString &text) const;
     bool run(const std::function<void()> &op);
@@ -81,6 +86,7 @@ private:
     FtpClient *m_ftp;
     TLogger *m_logger;
     bool m_useUtf8 = false;
+    QString m_lastError;
 };
 
 // The hash of a local file in lower-case hexadecimal: "XSHA1" (SHA-1), "XMD5" (MD5) or

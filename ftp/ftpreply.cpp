@@ -35,6 +35,8 @@ QString FtpReply::Formatted() const
 
 FtpClosedError::FtpClosedError() : FtpError(QStringLiteral("Connection closed gracefully.")) {}
 
+FtpCancelledError::FtpCancelledError() : FtpError(QStringLiteral("cancelled")) {}
+
 FtpReplyError::FtpReplyError(const FtpReply &reply)
     : FtpError(reply.JoinedText().isEmpty() ? QStringLiteral("Unexpected reply %1").arg(reply.Code)
                                             : reply.JoinedText()),

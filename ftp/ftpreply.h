@@ -40,6 +40,13 @@ public:
     using FtpError::FtpError;
 };
 
+// The user cancelled the running operation.
+class FtpCancelledError : public FtpError
+{
+public:
+    FtpCancelledError();
+};
+
 // A failure on our side during a transfer (a local file, a limit): its reason wins over
 // whatever the server answers to the cut-off transfer.
 class FtpLocalError : public FtpError

@@ -1,7 +1,5 @@
 #include "ftp/ftptransferprogress.h"
 
-#include <QCoreApplication>
-
 #include <chrono>
 #include <cmath>
 
@@ -56,7 +54,6 @@ void TProgressIndicator::GetStats(qint64 done, TProgressStats &stats)
         stats.Changed = stats.Percent > 0 && stats.Percent != m_lastPercent;
         m_lastPercent = stats.Percent;
     }
-    QCoreApplication::processEvents();
 }
 
 }

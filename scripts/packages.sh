@@ -6,8 +6,13 @@ BUILD_PACKAGES=(
   qt6-base-dev libqt6svg6 zlib1g-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libgtest-dev libgmock-dev libbenchmark-dev
-  libxml2-utils w3c-sgml-lib python3
+  libxml2-utils w3c-sgml-lib python3 python3-feedparser
   python3-pyftpdlib proftpd-core
+  # the FTP tests: ProFTPD's TLS module, certificates made with openssl, the library the
+  # unpacked vsftpd needs (the tests fetch vsftpd itself: it conflicts with proftpd-core),
+  # and lftp, the FTP benchmark's baseline
+  proftpd-mod-crypto openssl libwrap0 lftp
+  # the screenshot check of the desktop program
   xvfb imagemagick
 )
 

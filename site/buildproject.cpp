@@ -1,6 +1,5 @@
 #include "buildproject.h"
 
-#include "buildlog.h"
 #include "common/error.h"
 #include "converter/vkmain.h"
 #include "corvantabuilder.h"
@@ -48,23 +47,28 @@ void PrepareBuilder(TCorvantaBuilder &builder, db::TDataMod &dm)
     builder.CreateFactory();
 }
 
-TBuildReport BuildProject(db::TDataMod &dm, const QString &outputFolder)
+TBuildReport BuildProject(db::TDataMod &dm, const TBuildOptions &options)
 {
     checkProjectName(dm.CurrentProjectName());
-    if (!QDir().mkpath(outputFolder))
-        throw Error(QStringLiteral("Cannot create the output folder %1").arg(outputFolder));
+    if (!QDir().mkpath(options.OutputFolder))
+        throw Error(QStringLiteral("Cannot create the output folder %1").arg(options.OutputFolder));
 
     TKvVelkaroXHTML converter;
     ConfigureConverter(converter);
     TCorvantaBuilder builder;
     builder.SetConverter(&converter);
-    LogInfo(QStringLiteral("Configure"));
-    builder.SetOutputFolder(outputFolder);
+    const TBuildLog log(options.Log);
+    log.Info(QStringLiteral("Configure"));
+    builder.SetOutputFolder(options.OutputFolder);
+    builder.SetOnBuildProgress(options.OnProgress);
     PrepareBuilder(builder, dm);
-    auto &factory = *builder.GetWebFactory();
-    LogInfo(QStringLiteral("Load"));
+    TWebFactory &factory = *builder.GetWebFactory();
+    factory.Cancelled = options.Cancelled;
+    factory.Log = log;
+    factory.Clock = options.Clock;
+    log.Info(QStringLiteral("Load"));
     factory.Load();
-    LogInfo(QStringLiteral("Build"));
+    log.Info(QStringLiteral("Build"));
     factory.Build();
 
     TBuildReport report{builder.GetOutputFolder(), 0, factory.LoadErrors()};

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "buildlog.h"
+#include "common/clock.h"
+#include "ibuilder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -33,9 +37,22 @@ void PrepareBuilder(TCorvantaBuilder &builder, db::TDataMod &dm);
 // the hyperlink list, Arial 10 pt as the default font, and the generator named Corvanta.
 void ConfigureConverter(converter::TKvVelkaroXHTML &converter);
 
-// Builds the data module's current project into outputFolder (created when missing) with a
-// converter configured for the site's pages. Raises when the project cannot be loaded or
-// written; a project name that cannot be a folder name stops it before anything is written.
-TBuildReport BuildProject(db::TDataMod &dm, const QString &outputFolder);
+// How to run one build. Everything a build uses comes from here and from the data module it is
+// given, so a host may run it on a worker thread with a data module of that thread.
+struct TBuildOptions
+{
+    QString OutputFolder;
+    TBuildProgressEvent OnProgress;
+    // Asked before each file is written; answering true stops the build with EBuildCancelled.
+    std::function<bool()> Cancelled;
+    TBuildLogSink Log;
+    corvanta::Clock Clock;
+};
+
+// Builds the data module's current project into the options' output folder (created when
+// missing) with a converter configured for the site's pages. Raises when the project cannot be
+// loaded or written; a project name that cannot be a folder name stops it before anything is
+// written.
+TBuildReport BuildProject(db::TDataMod &dm, const TBuildOptions &options);
 
 }

@@ -21,6 +21,7 @@ void TCorvantaBuilder::CreateFactory()
 {
     m_factory.reset(); // the earlier factory goes before the new one reads anything
     m_factory = std::make_unique<TWebFactory>(this);
+    m_factory->OnBuildProgress = m_onBuildProgress;
 }
 
 void TCorvantaBuilder::ReleaseLists()

@@ -47,13 +47,4 @@ QStringList SplitLines(const QString &text)
     return lines;
 }
 
-QString NormaliseLineBreaks(const QString &text)
-{
-    QString result;
-    result.reserve(text.size() + text.size() / 20);
-    for (const QString &line : SplitLines(text))
-        result += line + QStringLiteral("\r\n");
-    return result;
-}
-
 }

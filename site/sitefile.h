@@ -15,7 +15,4 @@ void WriteSiteFile(const QString &path, const QByteArray &bytes);
 // last line and starts no new one.
 QStringList SplitLines(const QString &text);
 
-// The lines of a text, each followed by CR LF.
-QString NormaliseLineBreaks(const QString &text);
-
 }

@@ -7,6 +7,7 @@
 #include "macrotext.h"
 #include "sitefile.h"
 #include "u_feeds.h"
+#include "xmltext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,15 +31,23 @@ QByteArrayList toBytes(const QStringList &lines)
 
 QString TWebFactory::FormatText(TWebTemplate *, const QString &text)
 {
-    if (!text.startsWith(u'{'))
-        return EncodeNonAscii(text);
+    if (!text.startsWith(QLatin1String("{\\rtf")))
+        return PageValue(EncodeNonAscii(text));
     const auto known = m_converted.constFind(text);
     if (known != m_converted.cend())
         return *known;
     TKvVelkaroXHTML *converter = Builder->GetConverter();
     if (!converter)
         throw Error(QStringLiteral("The build has no converter"));
+    QStringList errors;
+    converter->OnLog = [&errors](TVkBase *, TLogLevel level, const QByteArray &line) {
+        if (level >= logError)
+            errors << QString::fromUtf8(line);
+    };
     const QString html = QString::fromUtf8(converter->Convert(text.toUtf8()));
+    converter->OnLog = nullptr;
+    for (const QString &error : std::as_const(errors))
+        m_loadErrors << QStringLiteral("Item text \"%1\": %2").arg(text.left(40), error);
     m_converted.insert(text, html);
     return html;
 }
@@ -48,7 +57,7 @@ void TWebFactory::Build()
     try {
         buildSteps();
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("Build failed ") + QString::fromUtf8(e.what()));
+        Log.Error(QStringLiteral("Build failed ") + QString::fromUtf8(e.what()));
         throw;
     }
 }
@@ -60,9 +69,9 @@ void TWebFactory::buildSteps()
     if (!converter)
         throw Error(QStringLiteral("The build has no converter"));
     checkPageNames();
-    LogInfo(QStringLiteral("Add files"));
-    Images->ScanFolder(outputFolder + QStringLiteral("images/"));
-    LogInfo(QStringLiteral("Get Hyperlinks"));
+    Log.Info(QStringLiteral("Add files"));
+    Images->ScanFolder(outputFolder + QStringLiteral("images/"), Clock.zone);
+    Log.Info(QStringLiteral("Get Hyperlinks"));
     converter->HyperlinkList = toBytes(Items->GetHyperlinks());
     reportProgress(11);
     listItemFiles();
@@ -73,7 +82,7 @@ void TWebFactory::buildSteps()
     renderPages(*converter);
     reportProgress(14);
     savePages(outputFolder);
-    LogInfo(QStringLiteral("Build complete"));
+    Log.Info(QStringLiteral("Build complete"));
 }
 
 // Every page must land inside the output folder; this is checked before anything is written.
@@ -88,9 +97,15 @@ void TWebFactory::checkPageNames() const
 
 void TWebFactory::reportProgress(int step)
 {
-    LogInfo(QStringLiteral("Progress ") + QString::number(step));
+    Log.Info(QStringLiteral("Progress ") + QString::number(step));
     if (OnBuildProgress)
         OnBuildProgress(this, step);
+}
+
+void TWebFactory::checkCancelled() const
+{
+    if (Cancelled && Cancelled())
+        throw EBuildCancelled();
 }
 
 void TWebFactory::listItemFiles()
@@ -99,9 +114,9 @@ void TWebFactory::listItemFiles()
         const QString path = Trimmed(item->Data.FileData.FileName);
         if (path.isEmpty())
             continue;
-        LogDebug(path);
+        Log.Debug(path);
         if (!QFileInfo(path).isFile())
-            LogDebug(QStringLiteral("The file %1 (for Web Item \"%2\") does not exist").arg(path, item->Data.Name));
+            Log.Debug(QStringLiteral("The file %1 (for Web Item \"%2\") does not exist").arg(path, item->Data.Name));
         Files->Add(path, QStringLiteral("download/"));
     }
 }
@@ -111,11 +126,11 @@ void TWebFactory::writeFeeds(const QString &outputFolder)
     for (const TStyledCollection *styled : *StyledCollections) {
         if (styled->Template->Name != QLatin1String("ATOM") || styled->Collection->Code != QLatin1String("NEWS"))
             continue;
-        const QString content = TStyledCollections::RenderCollection(styled->Collection, styled->Template);
-        QString feed = NormaliseLineBreaks(WriteAtomFeed(*styled->Collection, RemoteRoot, ProjectName, content));
-        feed = NormaliseLineBreaks(Snippets->ReplaceSnippets(feed));
-        feed = NormaliseLineBreaks(Images->ReplaceImages(feed));
-        feed.replace(QStringLiteral("<img src=\"images/"), QStringLiteral("<img src=\"") + RemoteRoot + QStringLiteral("images/"));
+        QString content = TStyledCollections::RenderCollection(styled->Collection, styled->Template);
+        content = SiteText(Images->ReplaceImages(Snippets->ReplaceSnippets(SiteText(content, {}), Clock), Log), {});
+        content.replace(QStringLiteral("<img src=\"images/"), QStringLiteral("<img src=\"") + RemoteRoot + QStringLiteral("images/"));
+        const QString feed = WriteAtomFeed(*styled->Collection, RemoteRoot, ProjectName, content, Clock.localNow());
+        checkCancelled();
         const QString path = outputFolder + styled->Collection->Code + QStringLiteral("-atom.xml");
         WriteSiteFile(path, FeedBytes(feed));
         Files->Add(path, QString());
@@ -123,6 +138,7 @@ void TWebFactory::writeFeeds(const QString &outputFolder)
     for (const TWebCollection *collection : *Collections) {
         if (collection->Code != QLatin1String("NEWS"))
             continue;
+        checkCancelled();
         const QString path = outputFolder + collection->Code + QStringLiteral(".rdf.xml");
         WriteSiteFile(path, FeedBytes(WriteRssFeed(*collection, RemoteRoot, ProjectName)));
         Files->Add(path, QString());
@@ -132,27 +148,29 @@ void TWebFactory::writeFeeds(const QString &outputFolder)
 void TWebFactory::renderPages(TKvVelkaroXHTML &converter)
 {
     for (TWebPage *page : *Pages) {
+        checkCancelled();
         TVkOptionsHead &head = converter.OptionsHead();
-        head.DocumentTitle = page->Title.toUtf8();
+        head.DocumentTitle = PageValue(page->Title).toUtf8();
         head.HeadTags = toBytes(SplitLines(page->HeadTags));
-        head.MetaDescription = page->Abstract.toUtf8();
-        head.MetaKeywords = page->Keywords.toUtf8();
+        head.MetaDescription = PageAttribute(page->Abstract).toUtf8();
+        head.MetaKeywords = PageAttribute(page->Keywords).toUtf8();
         page->Head = QString::fromUtf8(converter.BuildHead());
         page->Foot = QString::fromUtf8(converter.BuildFoot());
         page->Output = StyledCollections->ReplaceStyled(page->Body);
-        LogDebug(QStringLiteral("Replace Snippets in ") + page->FileName);
-        page->Output = Images->ReplaceImages(Snippets->ReplaceSnippets(page->Output));
+        Log.Debug(QStringLiteral("Replace Snippets in ") + page->FileName);
+        page->Output = Images->ReplaceImages(Snippets->ReplaceSnippets(page->Output, Clock), Log);
     }
 }
 
 void TWebFactory::savePages(const QString &outputFolder)
 {
     for (TWebPage *page : *Pages) {
+        checkCancelled();
         page->Output = Templates->RemoveLinkPlaceholders(page->Output);
+        page->SavePage(outputFolder);
         page->FileName = outputFolder + page->FileName;
-        page->SavePage();
         Files->Add(page->FileName, QString());
-        LogDebug(page->FileName + QStringLiteral(" saved."));
+        Log.Debug(page->FileName + QStringLiteral(" saved."));
     }
 }
 

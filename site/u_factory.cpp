@@ -11,6 +11,13 @@ namespace {
 const QString projectId = QStringLiteral("project_id");
 const QString collectionId = QStringLiteral("collection_id");
 
+// A stored date-time is the wall-clock time the user typed, belonging to no zone: kept as such,
+// a time that the zone of the build skips (a daylight-saving gap) still formats as typed.
+QDateTime wallClock(const QDateTime &stored)
+{
+    return QDateTime(stored.date(), stored.time(), Qt::UTC);
+}
+
 QString idKey(int id)
 {
     return QString::number(id);
@@ -72,15 +79,15 @@ TWebItemLink *TWebFactory::FindLink(TWebCollection *collection, TWebItem *item) 
 
 TWebTemplate *TWebFactory::FindTemplate(TWebItem *, const QString &name) const
 {
-    LogDebug(QStringLiteral("look for ") + name);
+    Log.Debug(QStringLiteral("look for ") + name);
     return Templates->FindByName(name);
 }
 
 void TWebFactory::Load()
 {
-    LogDebug(QStringLiteral("--- Load started ---"));
+    Log.Debug(QStringLiteral("--- Load started ---"));
     db::FbQuery query(*Builder->GetDatabase(), *Builder->GetTransaction());
-    LogDebug(QStringLiteral("Entering Part 1"));
+    Log.Debug(QStringLiteral("Entering Part 1"));
     loadProjectAndPages(query);
     runStep(2, [&] { loadCollections(query); });
     runStep(3, [&] { loadItems(query); });
@@ -90,15 +97,15 @@ void TWebFactory::Load()
     runStep(7, [&] { loadCollectionTemplates(query); });
     runStep(8, [&] { indexMemberships(); });
     runStep(9, [&] { loadLinks(query); });
-    LogDebug(QStringLiteral("Entering Part 10"));
+    Log.Debug(QStringLiteral("Entering Part 10"));
     try {
         loadLinkDetails(query);
     } catch (const std::exception &e) {
-        LogError(QStringLiteral("Part10 ") + QString::fromUtf8(e.what()));
+        Log.Error(QStringLiteral("Part10 ") + QString::fromUtf8(e.what()));
         throw;
     }
-    LogDebug(QStringLiteral("Leaving Part 10"));
-    LogDebug(QStringLiteral("--- Load complete ---"));
+    Log.Debug(QStringLiteral("Leaving Part 10"));
+    Log.Debug(QStringLiteral("--- Load complete ---"));
 }
 
 // Runs a statement on the project's rows (its :project_id is the builder's project) and calls
@@ -116,12 +123,12 @@ void TWebFactory::forEachProjectRow(db::FbQuery &q, const QString &sql, const st
 // Steps 2 to 9 log their error and let the load go on with the next step.
 void TWebFactory::runStep(int step, const std::function<void()> &body)
 {
-    LogDebug(QStringLiteral("Entering Part %1").arg(step));
+    Log.Debug(QStringLiteral("Entering Part %1").arg(step));
     try {
         body();
     } catch (const std::exception &e) {
         const QString line = QStringLiteral("Part%1 ").arg(step) + QString::fromUtf8(e.what());
-        LogError(line);
+        Log.Error(line);
         m_loadErrors << line;
     }
 }
@@ -174,9 +181,9 @@ void TWebFactory::loadItems(db::FbQuery &q)
         TWebData &data = Items->Add(idKey(id))->Data;
         data.Id = id;
         data.Name = q.asString(QStringLiteral("DATA_NAME"));
-        data.DateTime = q.asDateTime(QStringLiteral("DATA_DATETIME"));
+        data.DateTime = wallClock(q.asDateTime(QStringLiteral("DATA_DATETIME")));
         data.Url = q.asString(QStringLiteral("DATA_URL"));
-        data.FileData.SetFileName(q.asString(QStringLiteral("DATA_FILE")));
+        data.FileData.SetFileName(q.asString(QStringLiteral("DATA_FILE")), Clock.zone);
         data.Abstract = q.asString(QStringLiteral("DATA_ABSTRACT"));
         data.Text = q.asString(QStringLiteral("DATA_TEXT"));
     });
@@ -236,10 +243,10 @@ void TWebFactory::loadCollectionTemplates(db::FbQuery &q)
 void TWebFactory::indexMemberships()
 {
     for (TWebCollection *c : *Collections) {
-        LogDebug(QStringLiteral("Collection \"") + c->Code + QStringLiteral("\" contains:"));
+        Log.Debug(QStringLiteral("Collection \"") + c->Code + QStringLiteral("\" contains:"));
         for (TWebItem *item : *Items) {
             if (c->Contains(item)) {
-                LogDebug(item->Data.Name);
+                Log.Debug(item->Data.Name);
                 item->Data.Collections.append(c);
             }
         }

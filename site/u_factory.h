@@ -1,5 +1,8 @@
 #pragma once
 
+#include "buildlog.h"
+#include "common/clock.h"
+#include "common/error.h"
 #include "ibuilder.h"
 #include "u_images.h"
 #include "u_template.h"
@@ -21,6 +24,13 @@ class FbQuery;
 }
 
 namespace corvanta::site {
+
+// Thrown when the host cancels a build; the files written before stay as they are.
+class EBuildCancelled : public Error
+{
+public:
+    EBuildCancelled() : Error(QStringLiteral("The build was cancelled")) {}
+};
 
 // The statement that reads a collection's members in its sort order.
 QString CollectionMembersSql(int sortBy, bool sortDesc);
@@ -58,6 +68,11 @@ public:
     std::unique_ptr<TWebItemLinkCollection> Links;
     TWebPage *HomePage = nullptr;
     TBuildProgressEvent OnBuildProgress;
+    // Asked before each file the build writes; true stops the build with EBuildCancelled.
+    std::function<bool()> Cancelled;
+    TBuildLog Log;
+    // "Now" for the build-time stamps and the feeds, and the zone of file times.
+    corvanta::Clock Clock;
     int HomePageId = 0;
     QString ProjectName;
     QString RemoteRoot;
@@ -66,6 +81,7 @@ private:
     void buildSteps();
     void checkPageNames() const;
     void reportProgress(int step);
+    void checkCancelled() const;
     void listItemFiles();
     void writeFeeds(const QString &outputFolder);
     void renderPages(converter::TKvVelkaroXHTML &converter);

@@ -3,9 +3,9 @@
 #include "sitefile.h"
 #include "common/charrefs.h"
 #include "u_webcollection.h"
+#include "xmltext.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 namespace corvanta::site {
 
@@ -13,30 +13,38 @@ namespace {
 
 const QString crlf = QStringLiteral("\r\n");
 const QString xmlDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
-// The base of every entry's content: one fixed absolute address, as feed readers require.
-const QString contentBase = QStringLiteral("https://corvanta.invalid/");
-
-// The local time with milliseconds and its offset from UTC ("Z" when there is none).
-QString updateTime()
+// The base of every entry's content must be an absolute address: the site's own when it has
+// one, else a fixed one.
+QString contentBase(const QString &remoteRoot)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const bool absolute = remoteRoot.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || remoteRoot.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    return absolute ? remoteRoot : QStringLiteral("https://corvanta.invalid/");
+}
+
+// An entry's content: XHTML when the rendered text is well-formed once its entities and stray
+// "&" and "<" are mended, else the same text escaped as HTML, so the feed stays well-formed.
+QString contentElement(const QString &remoteRoot, const QString &html)
+{
+    const QString markup = FeedMarkup(html);
+    const QString base = QStringLiteral("\" xml:base=\"") + contentBase(remoteRoot) + QStringLiteral("\">") + crlf;
+    if (IsWellFormedFragment(markup))
+        return QStringLiteral("<content type=\"xhtml") + base + QStringLiteral("<div xmlns=\"http://www.w3.org/1999/xhtml\">")
+            + crlf + markup + QStringLiteral("</div>") + crlf + QStringLiteral("</content>") + crlf;
+    return QStringLiteral("<content type=\"html") + base + markup.toHtmlEscaped() + QStringLiteral("</content>") + crlf;
+}
+
+// The wall-clock time with milliseconds and its offset from UTC ("Z" when there is none).
+QString updateTime(const QDateTime &now)
+{
     const int offset = now.offsetFromUtc();
     QString zone = QStringLiteral("Z");
     if (offset != 0) {
         const int minutes = qAbs(offset) / 60;
-        zone = QStringLiteral("%1%2:%3")
-                   .arg(offset > 0 ? u'+' : u'-')
-                   .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-                   .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+        zone = (offset > 0 ? QStringLiteral("+") : QStringLiteral("-"))
+            + QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
     }
     return now.toString(QStringLiteral("yyyy-MM-dd'T'hh:mm:ss.zzz")) + zone;
-}
-
-bool startsReference(const QString &text, qsizetype amp)
-{
-    static const QRegularExpression reference(QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|[A-Za-z][A-Za-z0-9]*);"));
-    return reference.match(text, amp, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
-        .hasMatch();
 }
 
 QString itemAddress(const QString &remoteRoot, int id)
@@ -46,27 +54,9 @@ QString itemAddress(const QString &remoteRoot, int id)
 
 }
 
-QString FeedText(const QString &text)
-{
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'<')
-            result += QStringLiteral("&lt;");
-        else if (c == u'>')
-            result += QStringLiteral("&gt;");
-        else if (c == u'&' && !startsReference(text, i))
-            result += QStringLiteral("&amp;");
-        else
-            result += c;
-    }
-    return result;
-}
-
 QByteArray FeedBytes(const QString &text)
 {
-    const QString lines = NormaliseLineBreaks(text);
+    const QString lines = SiteText(text, {});
     QByteArray bytes;
     bytes.reserve(lines.size());
     AppendCharacterReferences(bytes, lines, Markup::Keep);
@@ -74,9 +64,10 @@ QByteArray FeedBytes(const QString &text)
 }
 
 QString WriteAtomFeed(const TWebCollection &collection, const QString &remoteRoot, const QString &projectName,
-                      const QString &atomContent)
+                      const QString &atomContent, const QDateTime &now)
 {
-    const QString updated = updateTime();
+    const QString updated = updateTime(now);
+    const QString content = contentElement(remoteRoot, atomContent);
     QString feed = xmlDeclaration + crlf + QStringLiteral("<feed xmlns=\"http://www.w3.org/2005/Atom\">") + crlf
         + QStringLiteral("<title>") + FeedText(projectName) + QStringLiteral("</title>") + crlf
         + QStringLiteral("<id>") + remoteRoot + QStringLiteral("</id>") + crlf
@@ -92,10 +83,7 @@ QString WriteAtomFeed(const TWebCollection &collection, const QString &remoteRoo
             + QStringLiteral("<updated>") + updated + QStringLiteral("</updated>") + crlf
             + QStringLiteral("<link href=\"") + address + QStringLiteral("\"/>") + crlf
             + QStringLiteral("<summary>") + FeedText(item->Data.Abstract) + QStringLiteral("</summary>") + crlf
-            + QStringLiteral("<content type=\"xhtml\" xml:base=\"") + contentBase + QStringLiteral("\">") + crlf
-            + QStringLiteral("<div xmlns=\"http://www.w3.org/1999/xhtml\">") + crlf
-            + atomContent + QStringLiteral("</div>") + crlf
-            + QStringLiteral("</content>") + crlf + QStringLiteral("</entry>") + crlf;
+            + content + QStringLiteral("</entry>") + crlf;
     }
     return feed + QStringLiteral("</feed>");
 }

@@ -3,6 +3,7 @@
 #include "macrotext.h"
 #include "u_webitem.h"
 #include "u_webpage.h"
+#include "xmltext.h"
 
 namespace corvanta::site {
 
@@ -32,10 +33,11 @@ void TWebTemplate::ExpandItem(const TWebData &data, const TWebData *home, const 
     };
     replace(QStringLiteral("%ANCHOR%"), [&] { return QStringLiteral("<a name=\"item_%1\"></a>").arg(data.Id); });
     replace(QStringLiteral("%NAME%"), [&] { return Format(data.Name); });
-    replace(QStringLiteral("%URL%"), [&] { return data.Url; });
+    replace(QStringLiteral("%URL%"), [&] { return PageValue(data.Url); });
     replace(QStringLiteral("%LINK%"), [&] {
-        return data.Url.isEmpty() ? QString()
-                                  : QStringLiteral("<a href=\"%1\" target=\"new\">%2</a>").arg(data.Url, data.Name);
+        return data.Url.isEmpty()
+            ? QString()
+            : QStringLiteral("<a href=\"%1\" target=\"new\">%2</a>").arg(PageAttribute(data.Url), PageValue(data.Name));
     });
     replace(QStringLiteral("%ABSTRACT%"), [&] { return Format(data.Abstract); });
     replace(QStringLiteral("%DATE%"), [&] { return formatDate(data.DateTime, QStringLiteral("yyyy-MM-dd")); });
@@ -43,8 +45,9 @@ void TWebTemplate::ExpandItem(const TWebData &data, const TWebData *home, const 
     replace(QStringLiteral("%TIME%"), [&] { return formatDate(data.DateTime, QStringLiteral("hh:mm")); });
     const TFileData &file = data.FileData;
     if (!file.FileName.isEmpty()) {
-        replace(QStringLiteral("%FILE_URL%"), [&] { return QStringLiteral("download/") + FileNamePart(file.FileName); });
-        replace(QStringLiteral("%FILE_NAME%"), [&] { return FileNamePart(file.FileName); });
+        replace(QStringLiteral("%FILE_URL%"),
+                [&] { return LinkRoot + QStringLiteral("download/") + PageAttribute(FileNamePart(file.FileName)); });
+        replace(QStringLiteral("%FILE_NAME%"), [&] { return PageValue(FileNamePart(file.FileName)); });
         replace(QStringLiteral("%FILE_DATE%"), [&] { return file.FileDate.toString(QStringLiteral("yyyy-MM-dd")); });
         replace(QStringLiteral("%FILE_TIMESTAMP%"), [&] { return file.FileDate.toString(QStringLiteral("yyyy-MM-dd hh:mm")); });
         replace(QStringLiteral("%FILE_TIME%"), [&] { return file.FileDate.toString(QStringLiteral("hh:mm")); });
@@ -52,8 +55,9 @@ void TWebTemplate::ExpandItem(const TWebData &data, const TWebData *home, const 
     }
     replace(QStringLiteral("%TEXT%"), [&] { return Format(data.Text); });
     replace(QStringLiteral("%HOME%"), [&] {
-        return home && home->HomePage ? home->HomePage->FileName + QStringLiteral("#item_") + QString::number(data.Id)
-                                      : QString();
+        return home && home->HomePage
+            ? LinkRoot + PageAttribute(home->HomePage->FileName) + QStringLiteral("#item_") + QString::number(data.Id)
+            : QString();
     });
     replace(QStringLiteral("%LINKTITLE%"), [&] { return Format(title); });
 }

@@ -1,6 +1,7 @@
 #include "u_webfile.h"
 
 #include "macrotext.h"
+#include "xmltext.h"
 
 #include <QFileInfo>
 
@@ -19,7 +20,7 @@ int roundedKB(qint64 bytes)
 
 }
 
-void TFileData::SetFileName(const QString &path)
+void TFileData::SetFileName(const QString &path, const QTimeZone &zone)
 {
     FileName = path;
     SizeKB = 0;
@@ -30,13 +31,13 @@ void TFileData::SetFileName(const QString &path)
     if (!info.isFile())
         return;
     SizeKB = roundedKB(info.size());
-    FileDate = info.lastModified();
+    FileDate = info.lastModified().toTimeZone(zone);
 }
 
 QString TFileData::ImageTag() const
 {
-    const QString name = FileNamePart(FileName);
-    return QStringLiteral("<img src=\"images/%1\" border=\"0\" alt=\"%1\" />").arg(name);
+    const QString name = PageAttribute(FileNamePart(FileName));
+    return QStringLiteral("<img src=\"") + LinkRoot + QStringLiteral("images/%1\" border=\"0\" alt=\"%1\" />").arg(name);
 }
 
 TFileInfo *TFileCollection::Add(const QString &path, const QString &remoteFolder)

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 
 namespace corvanta::site {
 
@@ -17,8 +18,8 @@ public:
     int SizeKB = 0;
 
     // Stores the path and reads the file's size (KB, rounded half to even) and time; a file that
-    // cannot be found has size 0 and the zero date.
-    void SetFileName(const QString &path);
+    // cannot be found has size 0 and the zero date. The time is the wall-clock time in zone.
+    void SetFileName(const QString &path, const QTimeZone &zone);
     // The tag that shows this file as an image of the site's images folder.
     QString ImageTag() const;
 };

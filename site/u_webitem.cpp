@@ -2,6 +2,7 @@
 
 #include "macrotext.h"
 #include "u_webpage.h"
+#include "xmltext.h"
 
 namespace corvanta::site {
 
@@ -17,9 +18,9 @@ QStringList TWebItemCollection::GetHyperlinks() const
     QStringList lines;
     for (const TWebItem *item : *this) {
         const TWebData &data = item->Data;
-        QString target = data.Url;
+        QString target = PageAttribute(data.Url);
         if (target.isEmpty() && data.HomePage)
-            target = data.HomePage->FileName + QStringLiteral("#item_") + QString::number(data.Id);
+            target = LinkRoot + PageAttribute(data.HomePage->FileName) + QStringLiteral("#item_") + QString::number(data.Id);
         if (!target.isEmpty())
             lines << EncodeNonAscii(data.Name) + u'=' + target;
     }

@@ -1,13 +1,14 @@
 #include "u_webpage.h"
 
 #include "sitefile.h"
+#include "xmltext.h"
 
 namespace corvanta::site {
 
-void TWebPage::SavePage() const
+void TWebPage::SavePage(const QString &outputFolder) const
 {
     const QString crlf = QStringLiteral("\r\n");
-    WriteSiteFile(FileName, (Head + crlf + Output + crlf + Foot + crlf).toUtf8());
+    WriteSiteFile(outputFolder + FileName, SiteText(Head + crlf + Output + crlf + Foot, RootPath(FileName)).toUtf8());
 }
 
 TWebPage *TWebPageCollection::FindById(int id) const

@@ -22,8 +22,9 @@ public:
     bool IsHome = false;
     QString Output;
 
-    // Writes the file named by FileName: Head, Output and Foot, each followed by CR LF.
-    void SavePage() const;
+    // Writes the file named by FileName in outputFolder: Head, Output and Foot, every line
+    // ending in CR LF, the generated links leading back to the output folder.
+    void SavePage(const QString &outputFolder) const;
 };
 
 class TWebPageCollection : public TObjectStringList<TWebPage>

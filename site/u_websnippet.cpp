@@ -2,11 +2,9 @@
 
 #include "macrotext.h"
 
-#include <QDateTime>
-
 namespace corvanta::site {
 
-QString TWebSnippetCollection::ReplaceSnippets(const QString &text) const
+QString TWebSnippetCollection::ReplaceSnippets(const QString &text, const Clock &clock) const
 {
     QString result = text;
     qsizetype longest = 0;
@@ -26,10 +24,12 @@ QString TWebSnippetCollection::ReplaceSnippets(const QString &text) const
         if (!changed)
             break;
     }
-    ReplaceText(result, QStringLiteral("%TIMESTAMP%"),
-                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
-    ReplaceText(result, QStringLiteral("%TIMESTAMP_UTC%"),
-                QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd'T'hh-mm-ss")));
+    const QString stamp = QStringLiteral("%TIMESTAMP%");
+    if (result.contains(stamp, Qt::CaseInsensitive))
+        ReplaceText(result, stamp, clock.localNow().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+    const QString utcStamp = QStringLiteral("%TIMESTAMP_UTC%");
+    if (result.contains(utcStamp, Qt::CaseInsensitive))
+        ReplaceText(result, utcStamp, clock.utcNow().toString(QStringLiteral("yyyy-MM-dd'T'hh-mm-ss")));
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/clock.h"
 #include "objectstringlist.h"
 
 #include <QString>
@@ -25,8 +26,8 @@ public:
     IFactory *const Factory;
 
     // Up to four passes that replace each snippet's placeholder (when it occurs exactly) by
-    // its text, stopping after a pass without change; then the build-time stamps.
-    QString ReplaceSnippets(const QString &text) const;
+    // its text, stopping after a pass without change; then the build-time stamps, now by clock.
+    QString ReplaceSnippets(const QString &text, const Clock &clock) const;
 };
 
 }

@@ -96,7 +96,9 @@ int main(int argc, char **argv)
             QTemporaryDir out;
             writeImages(out.filePath(QStringLiteral("images")));
             const auto start = std::chrono::steady_clock::now();
-            const site::TBuildReport report = site::BuildProject(dm, out.path());
+            site::TBuildOptions options;
+            options.OutputFolder = out.path();
+            const site::TBuildReport report = site::BuildProject(dm, options);
             const auto end = std::chrono::steady_clock::now();
             state.SetIterationTime(std::chrono::duration<double>(end - start).count());
             state.counters["files"] = report.FilesWritten;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the converter's Convert with libFuzzer (ASan + UBSan, leak detection on), seeded with
-# the RTF corpus. Usage: bench/converter/run_fuzz.sh [SECONDS]   (default 600)
+# our RTF corpus and, when it is there, the shared one (../shared/corpus/rtf or
+# CORVANTA_SHARED_CORPUS). Usage: bench/converter/run_fuzz.sh [SECONDS]   (default 600)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/packages.sh
@@ -16,7 +17,9 @@ cmake --build "$build" -j2 --target converter_fuzz
 work="$build/fuzz-work"
 rm -rf "$work"
 mkdir -p "$work/corpus" "$work/artifacts"
-cp ../shared/corpus/rtf/*.rtf "$work/corpus/"
+cp tests/converter/corpus/*.rtf "$work/corpus/"
+shared=${CORVANTA_SHARED_CORPUS:-../shared/corpus/rtf}
+if [ -d "$shared" ]; then cp "$shared"/*.rtf "$work/corpus/"; fi
 cd "$work"
 # One process, so that the run leaves the second core to the other builds on this machine.
 ../bench/converter/converter_fuzz corpus -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -14,7 +14,7 @@ namespace corvanta::test {
 
 GuiTest::GuiTest()
 {
-    PointUserFoldersAt(home.path());
+    UseTemporaryHome(home.path());
     QSettings settings;
     settings.clear();
     settings.setValue(app::keys::ShowTipsOnStartup, false);

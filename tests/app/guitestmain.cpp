@@ -13,7 +13,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
-    corvanta::test::PointUserFoldersAt(home.path());
+    corvanta::test::UseTemporaryHome(home.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     corvanta::app::Application application(argc, argv);

@@ -1,8 +1,8 @@
 #include "common/tempdir.h"
 
-#include <QDir>
-
 #include <gtest/gtest.h>
+
+#include <QDir>
 
 namespace corvanta::test {
 
@@ -12,7 +12,7 @@ TempDir::TempDir()
         throw std::runtime_error("cannot create a temporary folder");
 }
 
-void PointUserFoldersAt(const QString &root)
+void UseTemporaryHome(const QString &root)
 {
     for (const char *sub : {"data", "config", "Documents"})
         QDir(root).mkpath(QString::fromLatin1(sub));

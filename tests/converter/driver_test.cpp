@@ -127,6 +127,10 @@ TEST(converterDriver, MetaTagsInOrderAndOnlyWithContent)
         "  </head>\r\n");
     EXPECT_TRUE(expected.match(QString::fromUtf8(head)).hasMatch()) << head.constData();
     EXPECT_FALSE(head.contains("author"));
+    // The date is the clock's, in UTC whatever the zone (here the night the clocks go forward).
+    h.DateClock = Clock::Fixed(QDateTime(QDate(2026, 3, 29), QTime(1, 30, 5), Qt::UTC),
+                               QTimeZone("Europe/Berlin"));
+    EXPECT_TRUE(c.BuildHead().contains("<meta name=\"date\" content=\"2026-03-29T01:30:05+00:00\" />"));
 }
 
 TEST(converterDriver, QuoteInAttributeValuesIsEscaped)

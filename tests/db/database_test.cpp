@@ -209,9 +209,9 @@ TEST(DataMod, CurrentProjectAndMarkUploaded)
     EXPECT_TRUE(db.dm().OutputFolder().endsWith("/Corvanta/2.0/Alpha/"));
 
     EXPECT_TRUE(isZeroDateTime(db.dm().LastUploadTime()));
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    db.dm().MarkUploaded();
-    EXPECT_GE(db.dm().LastUploadTime(), before);
+    const QDateTime scanStarted(QDate(2026, 5, 6), QTime(7, 8, 9));
+    db.dm().MarkUploaded(scanStarted);
+    EXPECT_EQ(db.dm().LastUploadTime(), scanStarted);
     EXPECT_EQ(count(db.dm(), "select count(*) as N from cms_project where ftp_last_upload is not null"), 1);
 
     try {

@@ -1,6 +1,7 @@
-// A second process for the database tests: writes projects into a database file, each in its
-// own committed transaction, and prints "saved ID" after each commit.
-//   dbchild PATH FIRST COUNT [wait]   with "wait" it then waits to be killed.
+// A second process for the database tests: saves new projects through the project cache, one
+// at a time, and prints "saved ID" after each save.
+//   dbchild PATH FIRST COUNT [wait]   names them "Child FIRST" and on; with "wait" it then
+//                                      waits to be killed.
 
 #include "db/corvantadm.h"
 
@@ -21,15 +22,12 @@ int main(int argc, char **argv)
     dm.Connect();
     const int first = args[2].toInt();
     const int count = args[3].toInt();
-    for (int id = first; id < first + count; ++id) {
-        FbTransaction write(dm.IBDBCorvanta);
-        auto insert = dm.NewQuery(QStringLiteral("insert into CMS_PROJECT (PROJECT_ID, PROJECT_NAME) values (:ID, :NAME)"),
-                                  write);
-        insert->setParam(QStringLiteral("ID"), id);
-        insert->setParam(QStringLiteral("NAME"), QStringLiteral("Child %1 ✓").arg(id));
-        insert->execute();
-        write.commit();
-        std::printf("saved %d\n", id);
+    for (int n = first; n < first + count; ++n) {
+        dm.CdsProject.Insert();
+        dm.CdsProject.SetFieldValue(QStringLiteral("PROJECT_NAME"), QStringLiteral("Child %1 ✓").arg(n));
+        if (!dm.CdsProject.Post())
+            return 1;
+        std::printf("saved %d\n", n);
         std::fflush(stdout);
     }
     while (args.size() > 4 && args[4] == QLatin1String("wait"))

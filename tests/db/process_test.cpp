@@ -17,15 +17,15 @@ using corvanta::test::TestDatabase;
 
 namespace {
 
-int projectCount(TDataMod &dm, int first, int last)
+int count(TDataMod &dm, const QString &sql)
 {
-    auto q = dm.NewQuery("select count(*) as N from cms_project where project_id between :a and :b");
-    q->setParam("a", first);
-    q->setParam("b", last);
+    auto q = dm.NewQuery(sql);
     q->open();
     q->next();
-    return q->asInt("N");
+    return q->asInt(0);
 }
+
+const QString childRows = QStringLiteral("select count(*) from cms_project where project_name starting with 'Child '");
 
 }
 
@@ -46,7 +46,7 @@ TEST(Processes, WorkSavedBeforeAKillSurvivesIt)
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 
     db.reconnect();
-    EXPECT_EQ(projectCount(db.dm(), 1000, 1024), 25);
+    EXPECT_EQ(count(db.dm(), childRows), 25);
 }
 
 TEST(Processes, TwoProcessesWriteAndReadOneFileAtOnce)
@@ -58,14 +58,14 @@ TEST(Processes, TwoProcessesWriteAndReadOneFileAtOnce)
     int seenWhileRunning = 0;
     for (int id = 5000; id < 5150; ++id) {
         db.exec("insert into cms_project (project_id, project_name) values (:id, 'Parent')", {{"id", id}});
-        seenWhileRunning = std::max(seenWhileRunning, projectCount(db.dm(), 2000, 2149));
+        seenWhileRunning = std::max(seenWhileRunning, count(db.dm(), childRows));
     }
     ASSERT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
     EXPECT_EQ(child.readAllStandardOutput().count("saved "), 150);
     EXPECT_GT(seenWhileRunning, 0) << "the parent saw none of the child's rows while both ran";
-    EXPECT_EQ(projectCount(db.dm(), 2000, 2149), 150);
-    EXPECT_EQ(projectCount(db.dm(), 5000, 5149), 150);
+    EXPECT_EQ(count(db.dm(), childRows), 150);
+    EXPECT_EQ(count(db.dm(), "select count(*) from cms_project where project_name = 'Parent'"), 150);
 }
 
 TEST(Processes, AFileHeldExclusivelyElsewhereGivesAPlainMessage)

@@ -98,6 +98,16 @@ ProFtpServer::ProFtpServer(const QString &digests)
           QStringList{"--dir", m_dir.path(), "--root", Root(), "--digests", digests});
 }
 
+VsFtpServer::VsFtpServer(bool utf8, bool activeMode)
+{
+    QStringList args{"--dir", m_dir.path(), "--root", Root(), "--cache", QStringLiteral(CORVANTA_FTP_FIXTURE_CACHE)};
+    if (!utf8)
+        args << "--no-utf8";
+    if (!activeMode)
+        args << "--no-port";
+    Start(QStringLiteral("vsftpd_server.py"), args);
+}
+
 void WriteFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).path());

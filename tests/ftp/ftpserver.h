@@ -53,6 +53,18 @@ public:
     explicit ProFtpServer(const QString &digests = {});
 };
 
+// vsftpd (unpacked from its Debian package into the build folder) in the foreground with
+// anonymous login and anonymous writes; without UTF-8 (utf8_filesystem=NO) and without
+// active mode (port_enable=NO) when asked. It runs as the user who starts it, which
+// needs no system account but leaves out the chroot: the login directory is Root()'s
+// real path, so tests work with paths relative to it.
+class VsFtpServer : public FtpServerProcess
+{
+public:
+    VsFtpServer(bool utf8, bool activeMode);
+    static QString AnonymousUser() { return QStringLiteral("anonymous"); }
+};
+
 // Writes bytes to a file, creating its folders.
 void WriteFile(const QString &path, const QByteArray &bytes);
 QByteArray ReadFile(const QString &path);

@@ -14,7 +14,7 @@ import zlib
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 HASHES = {
@@ -38,6 +38,8 @@ def parse_args():
     p.add_argument("--die-after", default="", help="file name whose transfer ends the server after its first chunk")
     p.add_argument("--die-at-login", action="store_true")
     p.add_argument("--silent", action="store_true", help="accept connections and never answer")
+    p.add_argument("--pasv-address", default="", help="address announced by PASV (EPSV is then refused)")
+    p.add_argument("--throttle", type=int, default=0, help="bytes per second of every data connection")
     p.add_argument("--slow-hash", nargs=2, metavar=("FILE", "SECONDS"),
                    help="the hash of file name FILE takes SECONDS (the whole server waits)")
     p.add_argument("--truncate", default="", help="file name whose download sends half its bytes, then 226")
@@ -150,6 +152,12 @@ class TestHandler(FTPHandler):
         else:
             super().ftp_OPTS(line)
 
+    def ftp_EPSV(self, line):
+        if ARGS.pasv_address:
+            self.respond("500 Command not understood.")
+        else:
+            super().ftp_EPSV(line)
+
     def ftp_CLNT(self, line):
         self.respond("200 Noted.")
 
@@ -213,6 +221,12 @@ def main():
     TestHandler.authorizer = authorizer
     TestHandler.banner = "Test server ready."
     TestHandler.auth_failed_timeout = 0.1
+    if ARGS.pasv_address:
+        TestHandler.masquerade_address = ARGS.pasv_address
+    if ARGS.throttle:
+        ThrottledDTPHandler.read_limit = ARGS.throttle
+        ThrottledDTPHandler.write_limit = ARGS.throttle
+        TestHandler.dtp_handler = ThrottledDTPHandler
     server = FTPServer(("127.0.0.1", 0), TestHandler)
     print(server.socket.getsockname()[1], flush=True)
     server.serve_forever(handle_exit=False)

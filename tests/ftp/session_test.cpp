@@ -346,4 +346,21 @@ TEST_F(SessionTest, UploadProgressLinesFollowWholePercentSteps)
     EXPECT_EQ(events, 4);
 }
 
+TEST_F(SessionTest, PassiveModeConnectsToTheControlConnectionsPeer)
+{
+    // The server refuses EPSV and announces 127.0.0.2 with PASV, as a server behind NAT
+    // announces its inner address; it listens on 127.0.0.1 only.
+    Connect({"--pasv-address", "127.0.0.2"});
+    Core.Ftp().Passive = true;
+    WriteFile(Local("p.txt"), "passive");
+    EXPECT_TRUE(Session().Put(Local("p.txt"), "p.txt")) << Log.Lines.join('\n').toStdString();
+    EXPECT_EQ(ReadFile(Server->RootPath("p.txt")), "passive");
+    EXPECT_TRUE(Session().Get("p.txt", Local("back.txt")));
+    EXPECT_EQ(ReadFile(Local("back.txt")), "passive");
+    const QStringList sent = Server->Commands();
+    EXPECT_EQ(sent.filter("EPSV").size(), 1) << "a refused EPSV is not asked again";
+    EXPECT_EQ(sent.filter("PASV").size(), 2);
+    EXPECT_TRUE(sent.filter("PORT").isEmpty());
+}
+
 }

@@ -2,6 +2,7 @@
 #include "projectrows.h"
 #include "site/buildlog.h"
 #include "site/buildproject.h"
+#include "site/u_factory.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,17 +23,14 @@ protected:
     Build() : ProjectRows(db) {}
 
     // Builds a project into out/ and keeps the log lines it wrote.
-    TBuildReport build(int projectId)
+    TBuildReport build(int projectId, TBuildOptions options = {})
     {
         finish();
         db.dm().SelectProject(projectId);
-        ConsoleLog = true;
-        testing::internal::CaptureStdout();
-        auto keepLog = qScopeGuard([&] {
-            log = QString::fromStdString(testing::internal::GetCapturedStdout()).split('\n', Qt::SkipEmptyParts);
-            ConsoleLog = false;
-        });
-        return BuildProject(db.dm(), out());
+        log.clear();
+        options.OutputFolder = out();
+        options.Log = [this](const QString &line) { log << line; };
+        return BuildProject(db.dm(), options);
     }
 
     QString out(const QString &name = {}) const { return dir.path("out/") + name; }
@@ -97,7 +95,7 @@ TEST_F(Build, FeedsLineForLine)
         expected << "<entry>" << QString("<title>%1</title>").arg(title) << "<id>" + address + "</id>"
                  << "<updated>U</updated>" << "<link href=\"" + address + "\"/>"
                  << QString("<summary>%1</summary>").arg(summary)
-                 << "<content type=\"xhtml\" xml:base=\"https://corvanta.invalid/\">"
+                 << "<content type=\"xhtml\" xml:base=\"https://ex.org/\">"
                  << "<div xmlns=\"http://www.w3.org/1999/xhtml\">" << "" << content << content << "" << "</div>"
                  << "</content>" << "</entry>";
     }
@@ -198,6 +196,29 @@ TEST_F(Build, NothingIsWrittenOutsideTheOutputFolder)
         EXPECT_FALSE(QFile::exists(dir.path("evil.html")));
         id += 10;
     }
+}
+
+TEST_F(Build, ReportsProgressAndStopsWhenCancelledBetweenFiles)
+{
+    project(1, "Site");
+    page(2, 1, "a.html");
+    page(3, 1, "b.html");
+    page(4, 1, "c.html");
+    collection(5, 1, "NEWS", 0, 0);
+    TBuildOptions options;
+    QList<int> steps;
+    options.OnProgress = [&](IFactory *, int step) { steps << step; };
+    build(1, options);
+    EXPECT_EQ(steps, (QList<int>{11, 12, 13, 14}));
+
+    QDir(out()).removeRecursively();
+    int asked = 0;
+    options.Cancelled = [&] { return ++asked > 5; }; // the feed and three pages rendered, one page saved
+    EXPECT_THROW(build(1, options), EBuildCancelled);
+    EXPECT_TRUE(QFile::exists(out("NEWS.rdf.xml")));
+    EXPECT_TRUE(QFile::exists(out("a.html")));
+    EXPECT_FALSE(QFile::exists(out("b.html")));
+    EXPECT_FALSE(log.contains("Build complete"));
 }
 
 TEST_F(Build, UnchangedFilesAreNotRewritten)

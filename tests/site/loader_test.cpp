@@ -26,18 +26,11 @@ protected:
         builder.SetTransaction(&db.dm().IBTransaction1);
         builder.SetProjectId(projectId);
         builder.CreateFactory();
-        ConsoleLog = true;
-        testing::internal::CaptureStdout();
-        try {
-            builder.GetFactory()->Load();
-        } catch (...) {
-            log = QString::fromStdString(testing::internal::GetCapturedStdout()).split('\n', Qt::SkipEmptyParts);
-            ConsoleLog = false;
-            throw;
-        }
-        log = QString::fromStdString(testing::internal::GetCapturedStdout()).split('\n', Qt::SkipEmptyParts);
-        ConsoleLog = false;
-        return *builder.GetWebFactory();
+        log.clear();
+        TWebFactory &factory = *builder.GetWebFactory();
+        factory.Log = TBuildLog([this](const QString &line) { log << line; });
+        factory.Load();
+        return factory;
     }
 
     static QStringList names(const QList<TWebItem *> &items)

@@ -91,8 +91,8 @@ TEST_F(Macros, ItemMacrosAreReplacedCaseBlindInTheirOrder)
     t->ExpandItem(item->Data, &news->Data, "ignored");
     EXPECT_EQ(t->Output, "<a name=\"item_42\"></a>|Caf&#233; <b>|https://x.org/a|"
                          "<a href=\"https://x.org/a\" target=\"new\">Caf\u00e9 <b></a>|Short|2009-03-05|2009-03-05 14:07|"
-                         "14:07|download/report.pdf|report.pdf|2008-01-02|2008-01-02 03:04|03:04|3|plain &#8482;|"
-                         "news.html#item_42|ignored|Caf&#233; <b>");
+                         "14:07|\x1a" "download/report.pdf|report.pdf|2008-01-02|2008-01-02 03:04|03:04|3|plain &#8482;|"
+                         "\x1a" "news.html#item_42|ignored|Caf&#233; <b>");
 }
 
 TEST_F(Macros, LaterMacrosExpandWhatEarlierValuesBroughtIn)
@@ -114,10 +114,18 @@ TEST_F(Macros, ZeroDatesVanishAndFileMacrosStayWithoutAFile)
 
 TEST_F(Macros, FormatTextConvertsRichTextAndEncodesEverythingElse)
 {
-    EXPECT_EQ(factory->FormatText(nullptr, u"Caf\u00e9 \U0001F600 <&\""_qs), "Caf&#233; &#128512; <&\"");
+    EXPECT_EQ(factory->FormatText(nullptr, u"Caf\u00e9 \U0001F600 <&\""_qs), "Caf&#233; &#128512; &lt;&amp;\"");
     EXPECT_EQ(factory->FormatText(nullptr, " {\\rtf1 x}"), " {\\rtf1 x}");
+    EXPECT_EQ(factory->FormatText(nullptr, "{Update} 9 to 5"), "{Update} 9 to 5") << "only {\\rtf begins rich text";
     const QString html = factory->FormatText(nullptr, "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 Hello \\b world\\b0 .\\par }");
     EXPECT_EQ(html, "    <p>\r\n      Hello <b>world</b>.\r\n    </p>\r\n");
+}
+
+TEST_F(Macros, AConversionErrorIsReportedWithTheLoadErrors)
+{
+    converter.OnBeforeConvert = [](TVkBase *) { throw std::runtime_error("disk full"); };
+    factory->FormatText(nullptr, "{\\rtf1 broken}");
+    EXPECT_EQ(factory->LoadErrors(), QStringList{"Item text \"{\\rtf1 broken}\": disk full"});
 }
 
 TEST_F(Macros, SnippetPassesAreBoundedAndTestedExactly)
@@ -126,28 +134,31 @@ TEST_F(Macros, SnippetPassesAreBoundedAndTestedExactly)
     addSnippet("OUTER", "[%INNER%]");
     addSnippet("INNER", "in");
     addSnippet("HEADER", "H");
-    EXPECT_EQ(factory->Snippets->ReplaceSnippets("%SELF%"), "xxxx%SELF%");
-    EXPECT_EQ(factory->Snippets->ReplaceSnippets("%OUTER%"), "[in]");
-    EXPECT_EQ(factory->Snippets->ReplaceSnippets("%header%"), "%header%");      // the test is exact
-    EXPECT_EQ(factory->Snippets->ReplaceSnippets("%HEADER%%header%"), "HH"); // the replacement is not
-
-    const QString stamped = factory->Snippets->ReplaceSnippets("%TIMESTAMP%|%TIMESTAMP_UTC%");
-    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\|\\d{4}-\\d\\d-\\d\\dT\\d\\d-\\d\\d-\\d\\d$")
-                    .match(stamped).hasMatch())
-        << stamped.toStdString();
+    EXPECT_EQ(factory->Snippets->ReplaceSnippets("%SELF%", factory->Clock), "xxxx%SELF%");
+    EXPECT_EQ(factory->Snippets->ReplaceSnippets("%OUTER%", factory->Clock), "[in]");
+    EXPECT_EQ(factory->Snippets->ReplaceSnippets("%header%", factory->Clock), "%header%");      // the test is exact
+    EXPECT_EQ(factory->Snippets->ReplaceSnippets("%HEADER%%header%", factory->Clock), "HH"); // the replacement is not
 }
 
-TEST_F(Macros, TimestampUtcTakesTheUtcClock)
+TEST_F(Macros, BuildStampsTakeTheClockInEveryZone)
 {
-    const QByteArray savedTz = qgetenv("TZ");
-    qputenv("TZ", "Asia/Kolkata"); // +05:30, so local and UTC differ
-    tzset();
-    const QString before = QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd'T'hh-mm");
-    const QString stamped = factory->Snippets->ReplaceSnippets("%TIMESTAMP_UTC%");
-    const QString after = QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd'T'hh-mm");
-    savedTz.isNull() ? qunsetenv("TZ") : qputenv("TZ", savedTz);
-    tzset();
-    EXPECT_TRUE(stamped.startsWith(before) || stamped.startsWith(after)) << stamped.toStdString();
+    const QDateTime instant(QDate(2026, 12, 12), QTime(23, 58, 50, 478), Qt::UTC);
+    const struct
+    {
+        const char *zone;
+        const char *local;
+    } cases[] = {
+        {"UTC", "2026-12-12 23:58"},
+        {"Europe/Berlin", "2026-12-13 00:58"},
+        {"America/New_York", "2026-12-12 18:58"},
+        {"Asia/Kolkata", "2026-12-13 05:28"},
+    };
+    for (const auto &c : cases) {
+        const Clock zoned = Clock::Fixed(instant, QTimeZone(c.zone));
+        EXPECT_EQ(factory->Snippets->ReplaceSnippets("%TIMESTAMP%|%timestamp_utc%", zoned),
+                  QString(c.local) + "|2026-12-12T23-58-50")
+            << c.zone;
+    }
 }
 
 TEST_F(Macros, ImagesAreTestedExactlyAndReplacedCaseBlind)
@@ -155,9 +166,9 @@ TEST_F(Macros, ImagesAreTestedExactlyAndReplacedCaseBlind)
     auto logo = std::make_unique<TFileData>();
     logo->FileName = "/site/images/Logo.png";
     factory->Images->Add("Logo.png", std::move(logo));
-    const QString tag = "<img src=\"images/Logo.png\" border=\"0\" alt=\"Logo.png\" />";
-    EXPECT_EQ(factory->Images->ReplaceImages("a %Logo.png% b %logo.png%"), "a " + tag + " b " + tag);
-    EXPECT_EQ(factory->Images->ReplaceImages("only %logo.png%"), "only %logo.png%");
+    const QString tag = "<img src=\"\x1a" "images/Logo.png\" border=\"0\" alt=\"Logo.png\" />";
+    EXPECT_EQ(factory->Images->ReplaceImages("a %Logo.png% b %logo.png%", TBuildLog()), "a " + tag + " b " + tag);
+    EXPECT_EQ(factory->Images->ReplaceImages("only %logo.png%", TBuildLog()), "only %logo.png%");
 }
 
 TEST_F(Macros, LinkGroupsRenderOnlyWhereTheirPlaceholderStands)
@@ -182,7 +193,7 @@ TEST_F(Macros, LinkGroupsRenderOnlyWhereTheirPlaceholderStands)
     }
     full->Body = "%NAME%:%DOCS_LINKS%";
     EXPECT_EQ(TStyledCollections::RenderCollection(news, full),
-              "<div>\r\nMaster:(<a href=\"about.html#item_11\">Doc</a>)\r\n</div>\r\n");
+              "<div>\r\nMaster:(<a href=\"\x1a" "about.html#item_11\">Doc</a>)\r\n</div>\r\n");
 
     // An item without links keeps the placeholder until the page pass removes it.
     TWebCollection *plain = addCollection(3, "PLAIN");
@@ -213,7 +224,7 @@ TEST_F(Macros, HyperlinksPreferTheUrlThenTheHomeAnchor)
     addItem(2, "Caf\u00e9")->Data.HomePage = &home;
     addItem(3, "Nowhere");
     EXPECT_EQ(factory->Items->GetHyperlinks(),
-              (QStringList{"With URL=https://x.org/", "Caf&#233;=index.html#item_2"}));
+              (QStringList{"With URL=https://x.org/", "Caf&#233;=\x1a" "index.html#item_2"}));
 }
 
 // The index answers exactly what a plain search of the text answers.

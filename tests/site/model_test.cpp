@@ -39,6 +39,7 @@ TEST(ObjectStringList, FindsTheFirstMatchIgnoringCaseInAppendOrder)
 TEST(FileData, SizeIsRoundedHalfToEvenAndMissingFilesAreEmpty)
 {
     TempDir dir;
+    const QTimeZone kolkata("Asia/Kolkata");
     const struct
     {
         qint64 bytes;
@@ -48,12 +49,13 @@ TEST(FileData, SizeIsRoundedHalfToEvenAndMissingFilesAreEmpty)
         const QString path = dir.path(QString::number(c.bytes));
         writeFile(path, c.bytes);
         TFileData data;
-        data.SetFileName(path);
+        data.SetFileName(path, kolkata);
         EXPECT_EQ(data.SizeKB, c.kb) << c.bytes << " bytes";
         EXPECT_EQ(data.FileDate, QFileInfo(path).lastModified());
+        EXPECT_EQ(data.FileDate.offsetFromUtc(), 5 * 3600 + 1800) << "the time is read in the zone given";
     }
     TFileData missing;
-    missing.SetFileName(dir.path("nothing-here"));
+    missing.SetFileName(dir.path("nothing-here"), kolkata);
     EXPECT_EQ(missing.FileName, dir.path("nothing-here"));
     EXPECT_EQ(missing.SizeKB, 0);
     EXPECT_TRUE(isZeroDateTime(missing.FileDate));
@@ -69,7 +71,7 @@ TEST(ImageCollection, ScansFilesOnlyAndKeepsTheirCase)
     writeFile(dir.path("sub/inner.png"), 10);
 
     TImageCollection images;
-    images.ScanFolder(dir.path());
+    images.ScanFolder(dir.path(), QTimeZone::utc());
     ASSERT_EQ(images.Count(), 2);
     EXPECT_EQ(images.Key(0), ".hidden.gif");
     EXPECT_EQ(images.Key(1), "Logo.PNG");
@@ -77,7 +79,7 @@ TEST(ImageCollection, ScansFilesOnlyAndKeepsTheirCase)
     EXPECT_EQ(images.FindByKey("logo.png")->FileName, dir.path("Logo.PNG"));
 
     TImageCollection none;
-    none.ScanFolder(dir.path("no-such-folder"));
+    none.ScanFolder(dir.path("no-such-folder"), QTimeZone::utc());
     EXPECT_EQ(none.Count(), 0);
 }
 
