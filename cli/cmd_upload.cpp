@@ -369,7 +369,9 @@ int runCommand(const QString &name, const QStringList &args, Mode mode, bool bui
     selectProject(dm, parser);
     const TFtpSettings ftp = ftpSettings(dm, parser);
     if (build) {
-        const site::TBuildReport report = site::BuildProject(dm, dm.OutputFolder());
+        site::TBuildOptions options;
+        options.OutputFolder = dm.OutputFolder();
+        const site::TBuildReport report = site::BuildProject(dm, options);
         if (!report.LoadErrors.isEmpty()) {
             QTextStream err(stderr);
             err << "The site is incomplete, so nothing was uploaded: parts of the project could not be read:\n";

@@ -125,20 +125,20 @@ TEST_F(DataModuleTest, SavesAndDeletesAreWrittenAtOnceAndLeaveOtherColumnsAlone)
               1);
 
     dm().CdsSnippet.Insert();
-    const int snippetId = dm().CdsSnippet.AsInteger("SNIPPET_ID");
+    const int insertedSnippetId = dm().CdsSnippet.AsInteger("SNIPPET_ID");
     dm().CdsSnippet.SetFieldValue("SNIPPET_NAME", "FOOTER");
     dm().CdsSnippet.SetFieldValue("SNIPPET_TEXT", QString("<p>\r\n\t&copy;</p>"));
     ASSERT_TRUE(dm().CdsSnippet.Post());
     EXPECT_EQ(count(dm(), QString("select count(*) from cms_snippet where snippet_id = %1 and fk_project_id = %2 and "
                                   "last_updated is null and snippet_abstract is null")
-                              .arg(snippetId)
+                              .arg(insertedSnippetId)
                               .arg(projectId)),
               1);
 
-    ASSERT_TRUE(dm().CdsSnippet.Locate(snippetId));
+    ASSERT_TRUE(dm().CdsSnippet.Locate(insertedSnippetId));
     ASSERT_TRUE(dm().CdsSnippet.Delete());
-    EXPECT_EQ(count(dm(), QString("select count(*) from cms_snippet where snippet_id = %1").arg(snippetId)), 0);
-    EXPECT_EQ(dm().CdsSnippet.RowOfKey(snippetId), -1);
+    EXPECT_EQ(count(dm(), QString("select count(*) from cms_snippet where snippet_id = %1").arg(insertedSnippetId)), 0);
+    EXPECT_EQ(dm().CdsSnippet.RowOfKey(insertedSnippetId), -1);
 }
 
 TEST_F(DataModuleTest, ARecordSavedUnchangedStaysByteIdentical)
