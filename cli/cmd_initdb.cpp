@@ -1,7 +1,7 @@
 #include "db/corvantadm.h"
+#include "db/sampleproject.h"
 #include "db/schema.h"
 #include "options.h"
-#include "sampleproject.h"
 
 #include <QTextStream>
 
@@ -21,7 +21,7 @@ int initDb(const QStringList &args)
     if (parser.isSet(QStringLiteral("sample"))) {
         db::TDataMod dm(path);
         dm.Connect();
-        const int id = CreateSampleProject(dm);
+        const int id = db::CreateSampleProject(dm);
         out << "Added the sample project (id " << id << ")\n";
     }
     return 0;

@@ -3,7 +3,7 @@
 # Everything needed to build the program and run its tests.
 BUILD_PACKAGES=(
   cmake g++ pkg-config
-  qt6-base-dev zlib1g-dev
+  qt6-base-dev libqt6svg6 zlib1g-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   libxml2-utils w3c-sgml-lib python3 python3-feedparser
@@ -12,6 +12,7 @@ BUILD_PACKAGES=(
   # unpacked vsftpd needs (the tests fetch vsftpd itself: it conflicts with proftpd-core),
   # and lftp, the FTP benchmark's baseline
   proftpd-mod-crypto openssl libwrap0 lftp
+  xvfb imagemagick
 )
 
 # ensure_packages NAME...: apt-get runs only when one of the packages is not installed yet.

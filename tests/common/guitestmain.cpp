@@ -20,7 +20,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
-    corvanta::test::UseTemporaryHome(home.path());
+    corvanta::test::PointUserFoldersAt(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString runtime = home.path() + QStringLiteral("/runtime");
     QDir().mkdir(runtime);

@@ -1,5 +1,7 @@
 #include "common/tempdir.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,7 +14,7 @@ TempDir::TempDir()
         throw std::runtime_error("cannot create a temporary folder");
 }
 
-void UseTemporaryHome(const QString &root)
+void PointUserFoldersAt(const QString &root)
 {
     for (const char *sub : {"data", "config", "Documents"})
         QDir(root).mkpath(QString::fromLatin1(sub));

@@ -17,9 +17,9 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Points the home, data, config and documents folders at sub-folders of root, so that the
-// program's default locations resolve there and never in the real home.
-void UseTemporaryHome(const QString &root);
+// Points the platform's per-user folders (HOME, XDG data, config and documents) at folders under
+// root, so that the program's default locations resolve there and never in the real home.
+void PointUserFoldersAt(const QString &root);
 
 // The source tree's root, for tests that read fixtures shipped with the project.
 QString sourceDir();

@@ -11,7 +11,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
-    corvanta::test::UseTemporaryHome(home.path());
+    corvanta::test::PointUserFoldersAt(home.path());
 
     testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,13 +1,13 @@
 #include "sampleproject.h"
 
 #include "common/error.h"
-#include "db/corvantadm.h"
+#include "corvantadm.h"
 
 #include <QDir>
 #include <QFile>
 #include <QVariantMap>
 
-namespace corvanta::cli {
+namespace corvanta::db {
 
 namespace {
 
@@ -37,7 +37,7 @@ QString rtf(const char *body)
 class SampleWriter
 {
 public:
-    SampleWriter(db::TDataMod &dm, db::FbTransaction &write) : m_dm(dm), m_write(write) {}
+    SampleWriter(TDataMod &dm, FbTransaction &write) : m_dm(dm), m_write(write) {}
 
     int insert(const QString &table, const QString &keyColumn, QVariantMap row)
     {
@@ -61,13 +61,13 @@ public:
     }
 
 private:
-    db::TDataMod &m_dm;
-    db::FbTransaction &m_write;
+    TDataMod &m_dm;
+    FbTransaction &m_write;
 };
 
 QString writeDownload()
 {
-    const QString folder = db::TDataMod::OutputFolderFor(projectName) + QStringLiteral("download/");
+    const QString folder = TDataMod::OutputFolderFor(projectName) + QStringLiteral("download/");
     const QString path = folder + QStringLiteral("corvanta-quick-start.txt");
     QFile file(path);
     if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly))
@@ -86,9 +86,9 @@ QDateTime at(int year, int month, int day, int hour)
 
 }
 
-int CreateSampleProject(db::TDataMod &dm)
+int CreateSampleProject(TDataMod &dm)
 {
-    db::FbTransaction write(dm.IBDBCorvanta);
+    FbTransaction write(dm.IBDBCorvanta);
     SampleWriter w(dm, write);
     const int project = w.insert("CMS_PROJECT", "PROJECT_ID",
                                  {{"PROJECT_NAME", projectName},

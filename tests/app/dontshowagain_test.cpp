@@ -1,0 +1,51 @@
+// The don't-show-again confirmations of the database commands: asked until an OK is remembered;
+// a Cancel is never remembered.
+
+#include "app/dontshowagain.h"
+#include "app/settings.h"
+#include "db/corvantadm.h"
+#include "guifixture.h"
+
+#include <QSettings>
+
+using namespace corvanta;
+using namespace corvanta::test;
+
+namespace {
+
+using DontShowAgain = GuiTest;
+
+TEST_F(DontShowAgain, OnlyAnOkWithTheBoxTickedIsRemembered)
+{
+    struct Case
+    {
+        bool ok;
+        bool tick;
+        bool askedAgain;
+    };
+    for (const Case &c : {Case{true, true, false}, Case{true, false, true}, Case{false, true, true}, Case{false, false, true}}) {
+        SCOPED_TRACE(testing::Message() << "ok " << c.ok << ", tick " << c.tick);
+        QSettings settings;
+        settings.remove("2.0/DSA");
+        dialogs.expectDontShowAgain("the folder", c.ok, c.tick);
+        EXPECT_EQ(app::ConfirmDontShowAgain(dialogs, settings, app::DsaBackup, "Saved in the folder"), c.ok);
+        if (c.askedAgain)
+            dialogs.expectDontShowAgain("the folder", true, false);
+        EXPECT_TRUE(app::ConfirmDontShowAgain(dialogs, settings, app::DsaBackup, "Saved in the folder"));
+        EXPECT_EQ(dialogs.pending(), 0u);
+        EXPECT_EQ(settings.value("2.0/DSA/DSABackup/DSA_State").toBool(), !c.askedAgain);
+        EXPECT_EQ(settings.value("2.0/DSA/DSABackup/LastResult").toInt(), c.askedAgain ? 0 : 1);
+        EXPECT_FALSE(settings.contains("2.0/DSA/DSARestore/DSA_State")); // each entry on its own
+    }
+}
+
+TEST_F(DontShowAgain, ARememberedCancelFromAnOlderVersionIsAskedAgain)
+{
+    QSettings settings;
+    settings.setValue("2.0/DSA/DSARestore/DSA_State", true);
+    settings.setValue("2.0/DSA/DSARestore/LastResult", 2);
+    dialogs.expectDontShowAgain("restored", false, false);
+    EXPECT_FALSE(app::ConfirmDontShowAgain(dialogs, settings, app::DsaRestore, "will be restored"));
+}
+
+}
