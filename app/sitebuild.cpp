@@ -15,7 +15,9 @@ QFuture<BuildOutcome> StartBuild(const QString &databaseFile, int projectId, con
             db::TDataMod dm(databaseFile);
             dm.Connect();
             dm.SelectProject(projectId);
-            outcome.report = site::BuildProject(dm, outputFolder);
+            site::TBuildOptions options;
+            options.OutputFolder = outputFolder;
+            outcome.report = site::BuildProject(dm, options);
         } catch (const Error &e) {
             outcome.error = e.message();
         } catch (const std::exception &e) {
