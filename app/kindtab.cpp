@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -169,24 +170,26 @@ void TKindTab::build()
     navigatorLayout->setContentsMargins(0, 0, 0, 0);
     const struct
     {
-        const char *name, *icon, *hint;
+        const char *name, *icon, *text, *hint;
         void (TKindTab::*run)();
     } buttons[] = {
-        {"first", "go-first", "First record", &TKindTab::first},
-        {"prior", "go-previous", "Prior record", &TKindTab::prior},
-        {"next", "go-next", "Next record", &TKindTab::next},
-        {"last", "go-last", "Last record", &TKindTab::last},
-        {"insert", "list-add", "Insert record", nullptr},
-        {"delete", "list-remove", "Delete record", nullptr},
-        {"post", "dialog-ok-apply", "Post edit", nullptr},
-        {"cancel", "dialog-cancel", "Cancel edit", &TKindTab::cancel},
+        {"first", "go-first", "|◀", "First record", &TKindTab::first},
+        {"prior", "go-previous", "◀", "Prior record", &TKindTab::prior},
+        {"next", "go-next", "▶", "Next record", &TKindTab::next},
+        {"last", "go-last", "▶|", "Last record", &TKindTab::last},
+        {"insert", "list-add", "+", "Insert record", nullptr},
+        {"delete", "list-remove", "−", "Delete record", nullptr},
+        {"post", "dialog-ok-apply", "✓", "Post edit", nullptr},
+        {"cancel", "dialog-cancel", "✗", "Cancel edit", &TKindTab::cancel},
     };
     for (const auto &b : buttons) {
         auto *button = new QToolButton(navigator);
         button->setObjectName(QString::fromLatin1(b.name));
-        button->setIcon(QIcon::fromTheme(QString::fromLatin1(b.icon)));
-        button->setText(QString::fromLatin1(b.hint));
-        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        // The theme's icon where there is one, else a sign.
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(b.icon));
+        button->setIcon(icon);
+        button->setText(QString::fromUtf8(b.text));
+        button->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
         button->setToolTip(QString::fromLatin1(b.hint));
         button->setAutoRaise(true);
         navigatorLayout->addWidget(button);
@@ -197,6 +200,11 @@ void TKindTab::build()
     connect(navigatorButton(QStringLiteral("insert")), &QToolButton::clicked, this, &TKindTab::insert);
     connect(navigatorButton(QStringLiteral("delete")), &QToolButton::clicked, this, &TKindTab::remove);
     connect(navigatorButton(QStringLiteral("post")), &QToolButton::clicked, this, &TKindTab::post);
+    if (m_spec.cache == &db::TDataMod::CdsProject) {
+        auto *add = new QToolButton(navigator);
+        add->setDefaultAction(m_context.commands["ActionAddWebProject"]);
+        navigatorLayout->addWidget(add);
+    }
     navigatorLayout->addStretch(1);
     topLayout->addWidget(navigator);
 
@@ -277,6 +285,17 @@ QWidget *TKindTab::buildControl(const ControlSpec &control)
     }
     case ControlType::Code: {
         QPlainTextEdit *edit = codeEditor(nullptr);
+        // The timestamp macros beside the editor's own entries.
+        edit->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(edit, &QWidget::customContextMenuRequested, edit, [this, edit](const QPoint &at) {
+            QMenu *menu = edit->createStandardContextMenu(at);
+            menu->addSeparator();
+            menu->addAction(m_context.commands["ActionInsertTimestamp"]);
+            menu->addAction(m_context.commands["ActionInsertUTCTimestamp"]);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            m_context.updateCommands();
+            menu->popup(edit->viewport()->mapToGlobal(at));
+        });
         addBinder(new PlainTextBinder(cache(), field, edit));
         result = edit;
         break;

@@ -515,4 +515,40 @@ TEST_F(ContentTabs, AProjectBeingInsertedIsNotCurrentForTheOtherTabsUntilSaved)
     EXPECT_EQ(dm->CdsPage.RecordCount(), 0);
 }
 
+TEST_F(ContentTabs, TimestampMacrosGoToTheFocusedCodeEditor)
+{
+    QWidget &p = page("WebSnippets");
+    child<QTabWidget>(p, QStringLiteral("PgcWebSnippets")).setCurrentIndex(1);
+    auto &code = child<QPlainTextEdit>(p, field("SNIPPET_TEXT"));
+    code.setFocus();
+    ASSERT_TRUE(waitUntil([&] { return code.hasFocus(); }));
+    code.moveCursor(QTextCursor::End);
+    const QString before = code.toPlainText();
+    window->UpdateCommands();
+    trigger(*window, "ActionInsertTimestamp");
+    trigger(*window, "ActionInsertUTCTimestamp");
+    trigger(*window, "DataSetPost2");
+    const int id = dm->CdsSnippet.AsInteger(QStringLiteral("SNIPPET_ID"));
+    EXPECT_EQ(stored("CMS_SNIPPET", "SNIPPET_ID", id, "SNIPPET_TEXT").toString(),
+              before + QStringLiteral("%TIMESTAMP%%TIMESTAMP_UTC%"));
+}
+
+TEST_F(ContentTabs, AddWebProjectSavesAProjectWithAHomePage)
+{
+    const QString name = QStringLiteral("Ünï & Co <1>");
+    dialogs.expectTextInput(QStringLiteral("Add Web Project"), name);
+    trigger(*window, "ActionAddWebProject");
+    EXPECT_EQ(dm->CurrentProjectName(), name);
+    const int project = dm->CurrentProjectId();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from CMS_PROJECT where PROJECT_ID = %1").arg(project)), 1);
+    auto query = dm->NewQuery(QStringLiteral("select PAGE_NAME, PAGE_BODY from CMS_PAGE where FK_PROJECT_ID = :P"));
+    query->setParam(QStringLiteral("P"), project);
+    query->open();
+    ASSERT_TRUE(query->next());
+    EXPECT_EQ(query->asString(0), "index.html");
+    EXPECT_TRUE(query->asString(1).contains(QStringLiteral("Ünï &amp; Co &lt;1&gt;")));
+    EXPECT_FALSE(query->next());
+    EXPECT_EQ(dm->CdsPage.RecordCount(), 1);
+}
+
 }
