@@ -13,6 +13,7 @@ namespace corvanta::app {
 namespace {
 
 constexpr int namedColumnWidth = 80;
+constexpr int maximumColumnWidth = 240;
 
 struct ColumnRoles
 {
@@ -74,11 +75,13 @@ void ConfigureGrid(QTableView &grid)
         const QString label = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         const bool hidden = model->headerData(column, Qt::Horizontal, roles.hidden).toBool()
             || model->headerData(column, Qt::Horizontal, roles.width).toInt() == 0
-            || label.startsWith(QLatin1String("FK_")) || label.endsWith(QLatin1String("_ID"));
+            || label == QLatin1String("*") || label.startsWith(QLatin1String("FK_"))
+            || label.endsWith(QLatin1String("_ID"));
         grid.setColumnHidden(column, hidden);
         if (name.endsWith(QLatin1String("_NAME")) || name.endsWith(QLatin1String("_CODE"))
             || name.endsWith(QLatin1String("_ABSTRACT")) || name.endsWith(QLatin1String("_URL")))
-            grid.setColumnWidth(column, qMax(namedColumnWidth, grid.columnWidth(column)));
+            grid.setColumnWidth(column, qBound(namedColumnWidth, grid.horizontalHeader()->sectionSizeHint(column) * 2,
+                                               maximumColumnWidth));
     }
 }
 

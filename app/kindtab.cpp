@@ -111,7 +111,11 @@ TKindTab::TKindTab(const KindSpec &spec, TabContext &context, std::shared_ptr<TC
     build();
     db::TEditCache &c = cache();
     connect(&c, &db::TEditCache::currentChanged, this, &TKindTab::showCurrent);
-    connect(&c, &QAbstractItemModel::modelReset, this, &TKindTab::showCurrent);
+    // Labels and widths come with the rows.
+    connect(&c, &QAbstractItemModel::modelReset, this, [this] {
+        ConfigureGrid(*m_grid);
+        showCurrent();
+    });
     connect(&c, &db::TEditCache::stateChanged, this, [this] { m_context.updateCommands(); });
 }
 
