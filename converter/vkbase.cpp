@@ -34,6 +34,28 @@ QByteArray stringListValue(const QByteArrayList &list, const QByteArray &name)
     return i < 0 ? QByteArray() : list[i].mid(list[i].indexOf('=') + 1);
 }
 
+QByteArray TStringListIndex::Value(const QByteArrayList &list, const QByteArray &name)
+{
+    if (list.constData() != m_list.constData() || list.size() != m_list.size()) {
+        m_list = list;
+        m_firstByName.clear();
+        m_firstByName.reserve(list.size());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const qsizetype eq = list[i].indexOf('=');
+            if (eq < 0)
+                continue;
+            const QString key = QString::fromUtf8(list[i].left(eq)).toCaseFolded();
+            if (!m_firstByName.contains(key))
+                m_firstByName.insert(key, i);
+        }
+    }
+    const auto found = m_firstByName.constFind(QString::fromUtf8(name).toCaseFolded());
+    if (found == m_firstByName.cend())
+        return QByteArray();
+    const QByteArray &line = m_list[*found];
+    return line.mid(line.indexOf('=') + 1);
+}
+
 void setStringListValue(QByteArrayList &list, const QByteArray &name, const QByteArray &value)
 {
     const qsizetype i = indexOfName(list, name);

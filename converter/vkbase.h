@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QHash>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -57,6 +59,19 @@ QByteArray stringListValue(const QByteArrayList &list, const QByteArray &name);
 QByteArray stringListName(const QByteArray &line);
 // Replace or add the line for name.
 void setStringListValue(QByteArrayList &list, const QByteArray &name, const QByteArray &value);
+
+// stringListValue in constant time for a list that is asked often (a site's hyperlink list has an
+// entry per item, and every link of every item text asks it). The index is made again only when
+// the list asked about is no longer the one indexed.
+class TStringListIndex
+{
+public:
+    QByteArray Value(const QByteArrayList &list, const QByteArray &name);
+
+private:
+    QByteArrayList m_list; // shares the caller's list, so any change to that list detaches from it
+    QHash<QString, qsizetype> m_firstByName;
+};
 
 // A double quote inside an attribute value would end the value early.
 QByteArray quoteAttributeValue(const QByteArray &value);
@@ -226,6 +241,7 @@ private:
     std::unique_ptr<TVkOptionsHead> m_optionsHead;
     std::unique_ptr<TVkOptionsOptimize> m_optionsOptimize;
     TVkFormatter m_formatter;
+    TStringListIndex m_hyperlinks;
 };
 
 }

@@ -123,7 +123,7 @@ void TVkBase::ConvertLink(TTextNode &run)
         run.SetText(QString::fromUtf8("<a href=\"" + href + '"' + extra + '>' + text + "</a>"));
     };
     if (HyperlinkOptions.contains(hoUseHyperlinkList)) {
-        const QByteArray url = stringListValue(HyperlinkList, text);
+        const QByteArray url = m_hyperlinks.Value(HyperlinkList, text);
         if (!url.isEmpty()) {
             link(quoteAttributeValue(url), target);
             return;

@@ -113,6 +113,23 @@ TEST(converterOutput, LinksFromBlueUnderlinedRuns)
     EXPECT_TRUE(lc.logged(logWarning, "Unknown hyperlink text: \"other\""));
 }
 
+// One converter serves a whole build: the list is looked up through an index, which must follow
+// every change of the list and keep the first of two names that differ only in case.
+TEST(converterOutput, HyperlinkListChangesAreSeenAndTheFirstNameWins)
+{
+    TKvVelkaroXHTML c;
+    c.ConvertHyperlinks = true;
+    c.HyperlinkOptions = {hoUseHyperlinkList, hoRequireHTTP};
+    // Names stand in the list as the build writes them: non-ASCII as references, like the link text.
+    c.HyperlinkList = {"News=a.html", "NEWS=b.html", "&#228;rger=c.html"};
+    EXPECT_EQ(fragment(c, BLUE + "news}"), paragraph("<a href=\"a.html\">news</a>"));
+    EXPECT_EQ(fragment(c, BLUE + "\\u228?rger}"), paragraph("<a href=\"c.html\">&#228;rger</a>"));
+    c.HyperlinkList[0] = "News=changed.html";
+    EXPECT_EQ(fragment(c, BLUE + "News}"), paragraph("<a href=\"changed.html\">News</a>"));
+    c.HyperlinkList = {"Other=o.html"};
+    EXPECT_EQ(fragment(c, BLUE + "News}"), paragraph("News"));
+}
+
 TEST(converterOutput, LinkNeedsExactBlueAndUnderline)
 {
     TKvVelkaroXHTML c;
