@@ -1,4 +1,5 @@
 #include "common/tempdir.h"
+#include "clirun.h"
 #include "db/corvantadm.h"
 #include "site/buildproject.h"
 #include "site/corvantabuilder.h"
@@ -11,23 +12,10 @@
 
 using namespace corvanta;
 using corvanta::test::TempDir;
+using corvanta::test::cli;
+using corvanta::test::CliRun;
 
 namespace {
-
-struct CliRun
-{
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-CliRun cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(CORVANTA_CLI), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
 
 QStringList names(const QList<site::TWebItem *> &items)
 {

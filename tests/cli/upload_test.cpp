@@ -1,5 +1,6 @@
 // corvanta-cli upload, sync and publish against pyftpdlib (no hashes) and ProFTPD (hashes).
 #include "../ftp/ftpserver.h"
+#include "clirun.h"
 
 #include "common/datetime.h"
 #include "db/corvantadm.h"
@@ -23,21 +24,6 @@ using namespace corvanta;
 using namespace corvanta::test;
 
 namespace {
-
-struct CliRun
-{
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-CliRun cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(CORVANTA_CLI), args);
-    p.waitForFinished(120000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
 
 // Every file below a folder with its bytes, hidden ones included.
 QMap<QString, QByteArray> snapshot(const QString &root)
