@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "db/corvantadm.h"
 #include "dialogs.h"
+#include "dontshowagain.h"
 #include "headerstrip.h"
 #include "settings.h"
 #include "tipofday.h"
@@ -15,6 +16,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -124,6 +127,8 @@ void TMainForm::registerCommands()
          QKeySequence(Qt::Key_F9), "web-browser", [this] { BuildSite(true); }},
         {"ActOpenOutputFolder", "Open output folder", "", {}, "folder-open", [this] { ActOpenOutputFolderExecute(); }},
         {"ActionDBFolder", "Open database folder", "", {}, "folder", [this] { ActionDBFolderExecute(); }},
+        {"ActionBackup", "Backup database ...", "", {}, "", [this] { ActionBackupExecute(); }},
+        {"ActionRestore", "Restore database ...", "", {}, "", [this] { ActionRestoreExecute(); }},
         {"Mail", "Send mail to Tessivon", "Send e-mail", {}, "mail-send", [this] { openAddress(QUrl(supportMail)); }},
         {"actHome", "Visit Corvanta home page", "Visit Tessivon home page", {}, "go-home",
          [this] { openAddress(homePage); }},
@@ -325,6 +330,37 @@ void TMainForm::ActOpenOutputFolderExecute()
 void TMainForm::ActionDBFolderExecute()
 {
     openLocal(db::TDataMod::DataFolder());
+}
+
+// Both run on the UI thread with a wait cursor: the engine's service manager answers within
+// seconds for a site's database. An engine error reaches the general error display, and the
+// data module's notification says when it is done.
+void TMainForm::ActionBackupExecute()
+{
+    QSettings settings;
+    const QString text = QStringLiteral("A backup of the database file '%1' will be saved in the folder\r\n\r\n%2.")
+                             .arg(QFileInfo(m_dm.IBDBCorvanta.databaseName()).fileName(), db::TDataMod::BackupFolder());
+    if (!ConfirmDontShowAgain(m_dialogs, settings, DsaBackup, text))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    m_dm.BackupDatabase(QDateTime::currentDateTime());
+}
+
+void TMainForm::ActionRestoreExecute()
+{
+    QSettings settings;
+    const QString folder = db::TDataMod::BackupFolder();
+    const QString text = QStringLiteral("A backup of the database will be restored in the folder\r\n\r\n%1.").arg(folder);
+    if (!ConfirmDontShowAgain(m_dialogs, settings, DsaRestore, text))
+        return;
+    const QString backupFile = m_dialogs.openFileName(QStringLiteral("Restore database"), folder,
+                                                      QStringLiteral("Backup files (*.fbk);;All files (*)"), QString());
+    if (backupFile.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    m_dm.RestoreDatabase(backupFile);
 }
 
 void TMainForm::ActionCheckForUpdatesExecute()

@@ -74,6 +74,8 @@ private:
 
     void ActOpenOutputFolderExecute();
     void ActionDBFolderExecute();
+    void ActionBackupExecute();
+    void ActionRestoreExecute();
     void ActionCheckForUpdatesExecute();
     void ActionAboutExecute();
     void showTips();

@@ -13,10 +13,10 @@
 
 using namespace corvanta;
 
-int main(int argc, char **argv)
-{
-    app::Application application(argc, argv);
+namespace {
 
+int run(app::Application &application)
+{
     app::SingleInstance instance(QCoreApplication::applicationFilePath());
     if (instance.activateRunning())
         return 0;
@@ -35,4 +35,14 @@ int main(int argc, char **argv)
     QObject::connect(&instance, &app::SingleInstance::activationRequested, &window, &app::TMainForm::BringToFront);
     window.show();
     return application.exec();
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    app::Application application(argc, argv);
+    // Every connection is closed by now; the engine is not unloaded, since a thread it started
+    // for a backup or restore may outlive its unloading.
+    db::ExitProcess(run(application));
 }

@@ -43,6 +43,8 @@ const Expected commands[] = {
      QKeySequence("F9"), "&Preview"},
     {"ActOpenOutputFolder", "Open output folder", "Open output folder", "", {}, "&Open output folder"},
     {"ActionDBFolder", "Open database folder", "Open database folder", "", {}, "&Open database folder"},
+    {"ActionBackup", "Backup database ...", "Backup database ...", "", {}, "&Backup database ..."},
+    {"ActionRestore", "Restore database ...", "Restore database ...", "", {}, "&Restore database ..."},
     {"Mail", "Send mail to Tessivon", "Send e-mail", "Send e-mail", {}, "&Send mail to Tessivon"},
     {"actHome", "Visit Corvanta home page", "Visit Tessivon home page", "Visit Tessivon home page", {},
      "&Visit Corvanta home page"},
@@ -82,7 +84,7 @@ TEST_F(CommandTable, TheMenusComeInTheirOrderWithTheirEntries)
     }
     EXPECT_EQ(menus, QStringList({"&File: actQuit", "&Edit: EditCopy1 EditCut1 EditPaste1",
                                   "&Project: actBuild actPreview ActOpenOutputFolder",
-                                  "D&atabase: ActionDBFolder",
+                                  "D&atabase: ActionDBFolder - ActionBackup ActionRestore",
                                   "&Help: Mail actHome ActionCheckForUpdates - ActionAbout"}));
 }
 

@@ -1,11 +1,15 @@
 // The don't-show-again confirmations of the database commands: asked until an OK is remembered;
 // a Cancel is never remembered.
 
+#include "app/alert.h"
 #include "app/dontshowagain.h"
+#include "app/tabregistry.h"
 #include "app/settings.h"
 #include "db/corvantadm.h"
 #include "guifixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 using namespace corvanta;
@@ -46,6 +50,42 @@ TEST_F(DontShowAgain, ARememberedCancelFromAnOlderVersionIsAskedAgain)
     settings.setValue("2.0/DSA/DSARestore/LastResult", 2);
     dialogs.expectDontShowAgain("restored", false, false);
     EXPECT_FALSE(app::ConfirmDontShowAgain(dialogs, settings, app::DsaRestore, "will be restored"));
+}
+
+}
+
+namespace {
+
+// The Database menu's commands through the window: a Cancel writes nothing, an OK backs up, and
+// the backup restores into a new file beside it; both end with their notification.
+TEST_F(DontShowAgain, BackupAndRestoreCommandsRunOnlyAfterOk)
+{
+    auto dm = openSample();
+    auto window = showWindow(*dm, app::RegisteredTabs()); // the tabs hand the data module's notices to the window
+    const QDir backups(db::TDataMod::BackupFolder());
+
+    dialogs.expectDontShowAgain("Corvanta.fdb' will be saved in the folder", false, false);
+    trigger(*window, "ActionBackup");
+    EXPECT_TRUE(backups.entryList({"*.fbk"}, QDir::Files).isEmpty());
+
+    dialogs.expectDontShowAgain("will be saved in the folder", true, false);
+    trigger(*window, "ActionBackup");
+    const QStringList made = backups.entryList({"*.fbk"}, QDir::Files);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made[0].startsWith("Corvanta.fdb.")) << made[0].toStdString();
+
+    const QString backupFile = backups.filePath(made[0]);
+    dialogs.expectDontShowAgain("will be restored in the folder", true, false);
+    dialogs.expectOpenFile("Restore database", backupFile);
+    trigger(*window, "ActionRestore");
+    EXPECT_TRUE(QFileInfo::exists(backupFile + ".fdb"));
+    EXPECT_EQ(dialogs.pending(), 0u);
+
+    QStringList headers;
+    for (const app::AlertFrame *alert : window->alerts().alerts())
+        headers << alert->header();
+    EXPECT_TRUE(headers.contains("Database Backup")) << headers.join(", ").toStdString();
+    EXPECT_TRUE(headers.contains("Database Restore")) << headers.join(", ").toStdString();
 }
 
 }
