@@ -12,8 +12,12 @@ namespace corvanta::app {
 
 namespace {
 
-constexpr int namedColumnWidth = 80;
+constexpr int minimumColumnWidth = 80;
+constexpr int columnPadding = 16; // room beside the widest text
 constexpr int maximumColumnWidth = 240;
+// The rows measured for a column's width: enough to see the usual length of a name, few enough
+// for a grid of 10,000 items.
+constexpr int measuredRows = 200;
 
 struct ColumnRoles
 {
@@ -67,21 +71,23 @@ void ConfigureGrid(QTableView &grid)
     palette.setColor(QPalette::AlternateBase, QColor(255, 251, 240));
     grid.setPalette(palette);
     grid.verticalHeader()->setDefaultSectionSize(grid.fontMetrics().height() + 6);
+    grid.verticalHeader()->setResizeContentsPrecision(measuredRows);
     grid.horizontalHeader()->setStretchLastSection(true);
     if (!dynamic_cast<FieldFontDelegate *>(grid.itemDelegate()))
         grid.setItemDelegate(new FieldFontDelegate(roles.name, &grid));
     for (int column = 0; column < model->columnCount(); ++column) {
-        const QString name = model->headerData(column, Qt::Horizontal, roles.name).toString();
         const QString label = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         const bool hidden = model->headerData(column, Qt::Horizontal, roles.hidden).toBool()
             || model->headerData(column, Qt::Horizontal, roles.width).toInt() == 0
             || label == QLatin1String("*") || label.startsWith(QLatin1String("FK_"))
             || label.endsWith(QLatin1String("_ID"));
         grid.setColumnHidden(column, hidden);
-        if (name.endsWith(QLatin1String("_NAME")) || name.endsWith(QLatin1String("_CODE"))
-            || name.endsWith(QLatin1String("_ABSTRACT")) || name.endsWith(QLatin1String("_URL")))
-            grid.setColumnWidth(column, qBound(namedColumnWidth, grid.horizontalHeader()->sectionSizeHint(column) * 2,
-                                               maximumColumnWidth));
+        // Wide enough for the header and the texts, within bounds, so that names are not cut.
+        if (!hidden) {
+            const QAbstractItemView &view = grid; // where the measure is public
+            const int wanted = std::max(grid.horizontalHeader()->sectionSizeHint(column), view.sizeHintForColumn(column));
+            grid.setColumnWidth(column, qBound(minimumColumnWidth, wanted + columnPadding, maximumColumnWidth));
+        }
     }
 }
 
