@@ -156,9 +156,9 @@ void TFtpListView::addRow(const TExtraFileData &record, const QDateTime &modifie
 void TFtpListView::EditName(int row)
 {
     QStandardItem *name = m_model->item(row, colName);
+    name->setEditable(true); // a change of flags is an itemChanged too: not yet an edit
     m_editing = name;
     m_editingFrom = name->text();
-    name->setEditable(true);
     CurrentView()->edit(name->index());
 }
 

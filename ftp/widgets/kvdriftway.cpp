@@ -325,8 +325,11 @@ void TKvDriftway::updateCommands()
     const bool ready = m_connected && !m_busy;
     const TFtpListView &list = *m_list;
     const auto allows = [this](TFtpPrivilege privilege) { return m_privileges.testFlag(privilege); };
+    // Opening the parent row goes up, as a double click on it is expected to.
+    const bool parentOnly = list.SingleSelection && !list.NoParentSelected;
+    const bool opensFolder = list.DirSelected || parentOnly;
     const bool enabled[] = {
-        list.DirSelected || (list.FileSelected && allows(cpAllowDownload)),
+        opensFolder || (list.FileSelected && allows(cpAllowDownload)),
         allows(cpAllowDownload) && list.HasSelection && list.MultiTransfer,
         allows(cpAllowDelete) && list.HasSelection && list.NoParentSelected,
         allows(cpAllowRename) && list.RenameAllowed,
@@ -336,7 +339,7 @@ void TKvDriftway::updateCommands()
     };
     for (int i = dcOpen; i <= dcBack; ++i)
         m_actions[i]->setEnabled(ready && enabled[i]);
-    m_actions[dcOpen]->setText(DriftwayText(list.DirSelected ? "Open" : "Get File"));
+    m_actions[dcOpen]->setText(DriftwayText(opensFolder ? "Open" : "Get File"));
     m_viewMenu->setEnabled(ready);
     m_orderMenu->setEnabled(ready);
     m_typeMenu->setEnabled(ready);
