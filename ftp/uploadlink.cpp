@@ -37,13 +37,13 @@ void TUploadLink::Connect(const TFtpSettings &settings)
                                .arg(settings.Folder, e.reply().JoinedText()));
         }
     }
-    UseCurrentDir();
+    UseFolder(m_ftp.CurrentDir());
 }
 
-void TUploadLink::UseCurrentDir()
+void TUploadLink::UseFolder(const QString &root)
 {
     m_ftp.SetTransferType(FtpTransferType::Binary);
-    m_root = m_ftp.CurrentDir();
+    m_root = root;
     while (m_root.endsWith(u'/'))
         m_root.chop(1);
 }

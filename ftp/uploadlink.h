@@ -27,9 +27,9 @@ public:
     // remote folder; a folder that cannot be entered is an error, so that nothing lands in
     // the login folder.
     void Connect(const TFtpSettings &settings);
-    // Over a client already logged in and in the remote folder: Binary transfers, and the
-    // working folder as the root.
-    void UseCurrentDir();
+    // Over a client already logged in: Binary transfers, and root (absolute) as the
+    // remote folder.
+    void UseFolder(const QString &root);
     void Disconnect();
     bool Connected() const { return m_ftp.Connected(); }
     // The remote folder, absolute, without a trailing "/".
