@@ -227,8 +227,9 @@ void removePartial(const TFtpSettings &ftp, const QString &partial)
 {
     if (partial.isEmpty())
         return;
-    TUploadLink link;
-    link.Timeout = 10000;
+    FtpClient client;
+    client.Timeout = 10000;
+    TUploadLink link(client);
     try {
         link.Connect(ftp);
         link.Delete(partial);
@@ -280,8 +281,9 @@ int transfer(db::TDataMod &dm, const TFtpSettings &ftp, const Run &run)
         return 0;
     }
 
-    TUploadLink link;
-    link.CancelFlag = &g_cancel;
+    FtpClient client;
+    client.CancelRequested = [] { return g_cancel.load(); };
+    TUploadLink link(client);
     link.Connect(ftp);
     TSiteTransfer sender(link, folder);
     sender.Verify = ftp.VerifyUploads;
