@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,32 @@ TEST(Query, RoundTripsTextsBlobsDatesAndNulls)
     EXPECT_EQ(q->asString("PROJECT_NAME"), QString());
     EXPECT_EQ(q->asString("PROJECT_DESCRIPTION"), QString());
     EXPECT_TRUE(isZeroDateTime(q->asDateTime("FTP_LAST_UPLOAD")));
+}
+
+// Whatever zone the process runs in: a time that Central Europe and North America skip, and
+// values carrying a zone, are stored with the fields they show.
+TEST(Query, DateTimesKeepTheirWallClockFields)
+{
+    TestDatabase db;
+    const QDateTime values[] = {
+        QDateTime(QDate(2024, 3, 31), QTime(2, 30)),
+        QDateTime(QDate(2024, 3, 10), QTime(2, 15, 0, 120)),
+        QDateTime(QDate(2026, 7, 1), QTime(23, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(2026, 1, 2), QTime(0, 30), QTimeZone("Asia/Kolkata")),
+    };
+    int id = 1;
+    for (const QDateTime &value : values)
+        db.exec("insert into cms_project (project_id, ftp_last_upload) values (:id, :when)", {{"id", id++}, {"when", value}});
+    db.reconnect();
+
+    auto q = db.dm().NewQuery("select ftp_last_upload from cms_project order by project_id");
+    q->open();
+    for (const QDateTime &value : values) {
+        ASSERT_TRUE(q->next());
+        const QDateTime stored = q->asDateTime(0);
+        EXPECT_EQ(stored.date(), value.date()) << value.toString(Qt::ISODateWithMs).toStdString();
+        EXPECT_EQ(stored.time(), value.time()) << value.toString(Qt::ISODateWithMs).toStdString();
+    }
 }
 
 TEST(Query, ReportsMisuseWithClearErrors)
