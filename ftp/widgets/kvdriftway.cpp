@@ -25,17 +25,21 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 namespace corvanta::ftp {
 
 namespace {
 
 constexpr int kLogPanelHeight = 96;
+// Rows added to the list per turn of the event loop (about 20 ms of work).
+constexpr qsizetype kRowsPerTurn = 1000;
 
 // Caption, hint, theme icon and shortcut of each command, in TDriftwayCommand order.
 struct CommandText
@@ -306,7 +310,7 @@ void TKvDriftway::updateBusy()
         m_fileBar->reset();
         m_filesLabel->clear();
     }
-    const bool busy = !m_pending.isEmpty() || m_dispatching > 0 || m_heldBusy;
+    const bool busy = !m_pending.isEmpty() || m_dispatching > 0 || m_filling || m_heldBusy;
     if (busy == m_busy)
         return;
     m_busy = busy;
@@ -361,13 +365,14 @@ void TKvDriftway::Connect(const FtpConnectSettings &settings)
     (m_transferType == FtpTransferType::ASCII ? m_ascii : m_binary)->setChecked(true);
     run(m_worker->Connect(settings), [this](const FtpOutcome &outcome) {
         m_connected = outcome.Connected;
-        if (m_connected) {
-            m_currentDir = outcome.CurrentDir;
-            startListing();
-            showListing(outcome);
+        if (!m_connected) {
+            updateCommands();
+            emit ConnectFinished(false, outcome.Message, outcome.RefusedCertificate);
+            return;
         }
-        updateCommands();
-        emit ConnectFinished(m_connected, outcome.Message, outcome.RefusedCertificate);
+        m_currentDir = outcome.CurrentDir;
+        startListing();
+        showListing(outcome, [this, outcome] { emit ConnectFinished(true, outcome.Message, outcome.RefusedCertificate); });
     });
 }
 
@@ -392,6 +397,7 @@ void TKvDriftway::lostConnection()
 
 void TKvDriftway::clearDisplay()
 {
+    stopFilling();
     m_list->Clear();
     m_list->SetFileCount(0);
     m_list->SetDirCount(0);
@@ -412,15 +418,12 @@ void TKvDriftway::Refresh()
 void TKvDriftway::listCurrentDir(std::function<void()> then)
 {
     startListing();
-    run(m_worker->List(), [this, then = std::move(then)](const FtpOutcome &outcome) {
-        showListing(outcome);
-        if (then)
-            then();
-    });
+    run(m_worker->List(), [this, then = std::move(then)](const FtpOutcome &outcome) { showListing(outcome, then); });
 }
 
 void TKvDriftway::startListing()
 {
+    stopFilling();
     m_list->Clear();
     m_list->SetFileCount(0);
     m_list->SetDirCount(0);
@@ -429,30 +432,60 @@ void TKvDriftway::startListing()
     info("Transferring data for %0:s", {m_currentDir});
 }
 
-void TKvDriftway::showListing(const FtpOutcome &outcome)
+void TKvDriftway::showListing(const FtpOutcome &outcome, std::function<void()> then)
 {
     if (outcome.Result != FtpOutcome::Done) {
         showError(DriftwayFormat("Could not list %0:s: %1:s", {m_currentDir, outcome.Message}));
         emit Changed();
+        if (then)
+            then();
         return;
     }
     m_currentDir = outcome.CurrentDir;
     m_dirBox->setEditText(m_currentDir);
     if (m_dirBox->findText(m_currentDir, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
         m_dirBox->addItem(m_currentDir);
-    m_list->setUpdatesEnabled(false);
     if (m_currentDir != u"/")
         m_list->AddParentEntry();
-    for (const FtpListEntry &entry : outcome.Entries)
-        m_list->AddEntry(entry);
+    m_filling = true;
+    m_fillEntries = outcome.Entries;
+    m_fillAt = 0;
+    m_afterFill = std::move(then);
+    fillRows(m_fillGeneration);
+}
+
+void TKvDriftway::fillRows(quint64 generation)
+{
+    if (generation != m_fillGeneration)
+        return; // the display was cleared meanwhile
+    // A large folder goes in over several turns of the event loop, so the window stays live.
+    const qsizetype end = qMin(m_fillAt + kRowsPerTurn, m_fillEntries.size());
+    for (; m_fillAt < end; ++m_fillAt)
+        m_list->AddEntry(m_fillEntries.at(m_fillAt));
+    if (m_fillAt < m_fillEntries.size()) {
+        QTimer::singleShot(0, this, [this, generation] { fillRows(generation); });
+        return;
+    }
+    m_filling = false;
+    m_fillEntries.clear();
     m_list->LayoutColumns(true, FtpOptionsView);
-    m_list->setUpdatesEnabled(true);
     info("Transfer completed (%0:s bytes in %1:s files and %2:s directories)",
          {QLocale().toString(m_list->TotalBytes()), QString::number(m_list->FileCount()),
           QString::number(m_list->DirCount())});
     m_listedOnce = true;
-    updateCommands();
     emit Changed();
+    if (const std::function<void()> then = std::exchange(m_afterFill, {}))
+        then();
+    updateBusy();
+    updateCommands();
+}
+
+void TKvDriftway::stopFilling()
+{
+    ++m_fillGeneration;
+    m_filling = false;
+    m_fillEntries.clear();
+    m_afterFill = {};
 }
 
 QStringList TKvDriftway::FtpHistory() const

@@ -136,7 +136,10 @@ private:
     // Lists the current folder, then runs then (when given).
     void listCurrentDir(std::function<void()> then = {});
     void startListing();
-    void showListing(const FtpOutcome &outcome);
+    // Shows a listing's rows, then runs then (when given).
+    void showListing(const FtpOutcome &outcome, std::function<void()> then = {});
+    void fillRows(quint64 generation);
+    void stopFilling();
     void clearDisplay();
     void lostConnection();
     void openFile(const TExtraFileData &row);
@@ -159,6 +162,12 @@ private:
     // Drops are taken only once a listing has shown what they would land in.
     bool m_listedOnce = false;
     int m_dispatching = 0;
+    // A listing whose rows are still going in.
+    bool m_filling = false;
+    QList<FtpListEntry> m_fillEntries;
+    qsizetype m_fillAt = 0;
+    quint64 m_fillGeneration = 0;
+    std::function<void()> m_afterFill;
     QHash<quint64, Handler> m_pending;
     QString m_currentDir;
 

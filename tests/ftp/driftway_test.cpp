@@ -629,3 +629,39 @@ TEST_F(DriftwayTest, LogShowsLinesAtThePanelsLevelAndOwnLinesAlways)
     WaitIdle();
     EXPECT_TRUE(Logged("Transfer completed (2,052 bytes in 2 files and 1 directories)"));
 }
+
+TEST_F(DriftwayTest, LargeFolderArrivesWholeAndADisconnectMeanwhileLeavesNoRows)
+{
+    QByteArray listing;
+    for (int i = 0; i < 2500; ++i)
+        listing += "type=file;size=10;modify=20260102120000; f" + QByteArray::number(i) + ".txt\r\n";
+    WriteFile(Local("listing.txt"), listing);
+    Connect({"--fake-listing", "/docs", Local("listing.txt")});
+    int changed = 0;
+    QList<bool> busyChanges;
+    QObject::connect(Panel, &TKvDriftway::Changed, Panel, [&] { ++changed; });
+    QObject::connect(Panel, &TKvDriftway::BusyChanged, Panel, [&](bool busy) { busyChanges << busy; });
+
+    Panel->ChangeDirectory(QStringLiteral("docs"));
+    WaitIdle();
+    EXPECT_EQ(Rows().size(), 2501);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(busyChanges, (QList<bool>{true, false}));
+    const QStringList summary = LogLines().filter("Transfer completed");
+    EXPECT_EQ(summary.last(), "Transfer completed (25,000 bytes in 2500 files and 0 directories)");
+
+    // The rows go in over several turns; a disconnect between them ends the filling, so no
+    // rows of the old listing come back after the list was cleared.
+    QMetaObject::Connection once = QObject::connect(
+        Panel->List()->Model(), &QAbstractItemModel::rowsInserted, Panel, [&] {
+            if (Panel->List()->Model()->rowCount() == 1001) {
+                QObject::disconnect(once);
+                Panel->Disconnect();
+            }
+        });
+    Panel->Refresh();
+    WaitIdle();
+    EXPECT_FALSE(Panel->Connected());
+    QTest::qWait(50);
+    EXPECT_TRUE(Rows().isEmpty());
+}
