@@ -285,16 +285,18 @@ void TKvDriftway::run(quint64 request, Handler handler)
 
 void TKvDriftway::finished(quint64 request, const FtpOutcome &outcome)
 {
-    const Handler handler = m_pending.take(request);
-    if (handler) {
-        // Still busy while the handler asks or sends what comes next.
-        ++m_dispatching;
+    // The handler sees the panel idle unless it sends what comes next; the busy look
+    // changes only afterwards, so a request that follows another shows no flicker.
+    if (const Handler handler = m_pending.take(request))
         handler(outcome);
-        --m_dispatching;
-    }
     if (m_connected && !outcome.Connected)
         lostConnection();
     updateBusy();
+}
+
+bool TKvDriftway::Busy() const
+{
+    return !m_pending.isEmpty() || m_filling || m_heldBusy;
 }
 
 void TKvDriftway::SetBusy(bool busy)
@@ -310,10 +312,10 @@ void TKvDriftway::updateBusy()
         m_fileBar->reset();
         m_filesLabel->clear();
     }
-    const bool busy = !m_pending.isEmpty() || m_dispatching > 0 || m_filling || m_heldBusy;
-    if (busy == m_busy)
+    const bool busy = Busy();
+    if (busy == m_shownBusy)
         return;
-    m_busy = busy;
+    m_shownBusy = busy;
     m_list->setEnabled(!busy);
     m_dirBox->setEnabled(!busy);
     if (busy)
@@ -326,7 +328,7 @@ void TKvDriftway::updateBusy()
 
 void TKvDriftway::updateCommands()
 {
-    const bool ready = m_connected && !m_busy;
+    const bool ready = m_connected && !Busy();
     const TFtpListView &list = *m_list;
     const auto allows = [this](TFtpPrivilege privilege) { return m_privileges.testFlag(privilege); };
     // Opening the parent row goes up, as a double click on it is expected to.
@@ -353,7 +355,7 @@ void TKvDriftway::updateCommands()
 
 void TKvDriftway::Connect(const FtpConnectSettings &settings)
 {
-    if (m_busy) {
+    if (Busy()) {
         emit ConnectFinished(false, DriftwayText("The FTP panel is busy."), {});
         return;
     }
@@ -411,7 +413,7 @@ void TKvDriftway::clearDisplay()
 
 void TKvDriftway::Refresh()
 {
-    if (m_connected && !m_busy)
+    if (m_connected && !Busy())
         listCurrentDir();
 }
 
@@ -498,7 +500,7 @@ QStringList TKvDriftway::FtpHistory() const
 
 void TKvDriftway::ChangeDirectory(const QString &dir)
 {
-    if (!m_connected || m_busy)
+    if (!m_connected || Busy())
         return;
     run(m_worker->ChangeDir(dir), [this, dir](const FtpOutcome &outcome) {
         if (outcome.Result != FtpOutcome::Done) {
@@ -645,7 +647,7 @@ void TKvDriftway::RenameSelection()
 
 void TKvDriftway::renameEdited(int row, const QString &oldName, const QString &newName)
 {
-    if (!m_privileges.testFlag(cpAllowRename) || !m_connected || m_busy || newName.trimmed().isEmpty())
+    if (!m_privileges.testFlag(cpAllowRename) || !m_connected || Busy() || newName.trimmed().isEmpty())
         return;
     const QPersistentModelIndex index = m_list->Model()->index(row, 0);
     run(m_worker->Rename(oldName, newName), [this, index, oldName, newName](const FtpOutcome &outcome) {
@@ -671,7 +673,7 @@ void TKvDriftway::MakeDirectory(const QString &name)
         showError(DriftwayText("No connection to host."));
         return;
     }
-    if (m_busy || name.trimmed().isEmpty())
+    if (Busy() || name.trimmed().isEmpty())
         return;
     run(m_worker->MakeDir(name), [this](const FtpOutcome &outcome) {
         if (outcome.Result == FtpOutcome::Done)
@@ -681,7 +683,7 @@ void TKvDriftway::MakeDirectory(const QString &name)
 
 void TKvDriftway::SetTransferType(FtpTransferType type)
 {
-    if (m_connected && !m_busy && type != m_transferType) {
+    if (m_connected && !Busy() && type != m_transferType) {
         m_transferType = type;
         run(m_worker->SetTransferType(type), [this, type](const FtpOutcome &outcome) {
             if (outcome.Result == FtpOutcome::Done)
@@ -693,7 +695,7 @@ void TKvDriftway::SetTransferType(FtpTransferType type)
 
 void TKvDriftway::UploadFiles(const QStringList &localPaths)
 {
-    if (!m_connected || m_busy || localPaths.isEmpty())
+    if (!m_connected || Busy() || localPaths.isEmpty())
         return;
     window()->raise();
     window()->activateWindow();

@@ -60,7 +60,7 @@ public:
     void Connect(const FtpConnectSettings &settings);
     void Disconnect();
     bool Connected() const { return m_connected; }
-    bool Busy() const { return m_busy; }
+    bool Busy() const;
     // Keeps the panel busy while someone else works through its worker.
     void SetBusy(bool busy);
 
@@ -157,11 +157,11 @@ private:
     FtpTransferType m_transferType = FtpTransferType::Binary;
 
     bool m_connected = false;
-    bool m_busy = false;
+    // What the widgets show: the busy state as of the last change.
+    bool m_shownBusy = false;
     bool m_heldBusy = false;
     // Drops are taken only once a listing has shown what they would land in.
     bool m_listedOnce = false;
-    int m_dispatching = 0;
     // A listing whose rows are still going in.
     bool m_filling = false;
     QList<FtpListEntry> m_fillEntries;

@@ -224,6 +224,19 @@ TEST_F(DriftwayTest, ConnectListsTheFolderAndDisconnectClearsIt)
     EXPECT_EQ(CountCommands("QUIT"), 1);
 }
 
+TEST_F(DriftwayTest, TheEndOfEachCommandFindsThePanelReadyForTheNext)
+{
+    // What a caller does on ConnectFinished or AfterChangeDir is not refused as busy.
+    QObject::connect(Panel, &TKvDriftway::ConnectFinished, Panel, [this] { Panel->ChangeDirectory("docs"); });
+    QObject::connect(Panel, &TKvDriftway::AfterChangeDir, Panel, [this] {
+        if (Panel->CurrentDir() == u"/docs")
+            Panel->ChangeDirectory("sub");
+    });
+    Connect();
+    WaitIdle();
+    EXPECT_EQ(Panel->CurrentDir(), "/docs/sub");
+}
+
 TEST_F(DriftwayTest, FailedConnectReportsWhyAndStaysDisconnected)
 {
     Server = std::make_unique<PyFtpServer>();
