@@ -678,3 +678,18 @@ TEST_F(DriftwayTest, LargeFolderArrivesWholeAndADisconnectMeanwhileLeavesNoRows)
     QTest::qWait(50);
     EXPECT_TRUE(Rows().isEmpty());
 }
+
+TEST_F(DriftwayTest, AServerThatGoesAwayDisconnectsThePanel)
+{
+    Connect();
+    int disconnected = 0;
+    QObject::connect(Panel, &TKvDriftway::Disconnected, Panel, [&] { ++disconnected; });
+    Server.reset();
+    Panel->Refresh();
+    WaitIdle();
+    EXPECT_FALSE(Panel->Connected());
+    EXPECT_EQ(disconnected, 1);
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_TRUE(Logged("The connection to the server was lost."));
+    EXPECT_FALSE(Panel->Action(dcRefresh)->isEnabled());
+}
