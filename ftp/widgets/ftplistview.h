@@ -25,6 +25,9 @@ enum TVisibleColumn { vcSize, vcDate, vcType };
 struct TOptionsView
 {
     bool AutoWidth = true;
+    // Parts of the panel around the list.
+    bool ShowLogWindow = true;
+    bool ShowRemoteDirectory = true;
     QSet<TVisibleColumn> VisibleColumns{vcSize, vcDate, vcType};
 };
 

@@ -101,7 +101,7 @@ TKvDriftway::TKvDriftway(QWidget *parent)
         m_filesLabel->setText(DriftwayFormat("%0:s of %1:s files", {QString::number(position), QString::number(maximum)}));
         emit FilesProgress(position, maximum);
     });
-    m_list->LayoutColumns(false, FtpOptionsView);
+    m_list->LayoutColumns(false, m_optionsView);
     log(logInfo, QStringLiteral("TKvDriftway ") + TDriftwaySession::FtpVersion() + QStringLiteral(" - Corvanta"));
     log(logInfo, DriftwayFormat("Using %0:s", {QStringLiteral("the Corvanta FTP core on Qt %1").arg(QT_VERSION_MAJOR)}));
     log(logInfo, QStringLiteral("FTP and FTPS (explicit TLS), active and passive mode, transfers verified by hash"));
@@ -241,6 +241,14 @@ void TKvDriftway::SetFtpClientPrivileges(TFtpPrivileges privileges)
 {
     m_privileges = privileges;
     updateCommands();
+}
+
+void TKvDriftway::SetFtpOptionsView(const TOptionsView &options)
+{
+    m_optionsView = options;
+    m_dirPanel->setVisible(options.ShowRemoteDirectory);
+    m_log->setVisible(options.ShowLogWindow); // the splitter's handle goes with it
+    m_list->LayoutColumns(m_connected, options);
 }
 
 void TKvDriftway::SetLogLevel(TLogLevel level)
@@ -404,7 +412,7 @@ void TKvDriftway::clearDisplay()
     m_list->SetFileCount(0);
     m_list->SetDirCount(0);
     m_list->SetTotalBytes(0);
-    m_list->LayoutColumns(false, FtpOptionsView);
+    m_list->LayoutColumns(false, m_optionsView);
     m_dirBox->clear();
     m_currentDir.clear();
     m_listedOnce = false;
@@ -430,7 +438,7 @@ void TKvDriftway::startListing()
     m_list->SetFileCount(0);
     m_list->SetDirCount(0);
     m_list->SetTotalBytes(0);
-    m_list->LayoutColumns(true, FtpOptionsView);
+    m_list->LayoutColumns(true, m_optionsView);
     info("Transferring data for %0:s", {m_currentDir});
 }
 
@@ -470,7 +478,7 @@ void TKvDriftway::fillRows(quint64 generation)
     }
     m_filling = false;
     m_fillEntries.clear();
-    m_list->LayoutColumns(true, FtpOptionsView);
+    m_list->LayoutColumns(true, m_optionsView);
     info("Transfer completed (%0:s bytes in %1:s files and %2:s directories)",
          {QLocale().toString(m_list->TotalBytes()), QString::number(m_list->FileCount()),
           QString::number(m_list->DirCount())});

@@ -86,7 +86,8 @@ public:
     const QString &CurrentDir() const { return m_currentDir; }
     QStringList FtpHistory() const;
 
-    TOptionsView FtpOptionsView;
+    const TOptionsView &FtpOptionsView() const { return m_optionsView; }
+    void SetFtpOptionsView(const TOptionsView &options);
     TOptionsBehaviour FtpOptionsBehaviour;
 
     // The parts, for the window around the panel and for tests.
@@ -154,6 +155,7 @@ private:
     IDriftwayDialogs *m_dialogs;
     TFtpPrivileges m_privileges;
     TLogLevel m_logLevel = logInfo;
+    TOptionsView m_optionsView;
     FtpTransferType m_transferType = FtpTransferType::Binary;
 
     bool m_connected = false;

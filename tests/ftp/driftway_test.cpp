@@ -457,6 +457,8 @@ TEST_F(DriftwayTest, BusyDuringATransferUntilCancelled)
     WaitIdle();
     QList<bool> busyChanges;
     QObject::connect(Panel, &TKvDriftway::BusyChanged, Panel, [&](bool busy) { busyChanges << busy; });
+    qint64 progressMaximum = 0;
+    QObject::connect(Panel, &TKvDriftway::FileProgress, Panel, [&](qint64, qint64 maximum) { progressMaximum = maximum; });
 
     Select({"big.bin"});
     Answers.SaveAs = Local("big.bin");
@@ -464,6 +466,8 @@ TEST_F(DriftwayTest, BusyDuringATransferUntilCancelled)
     RunUntil([&] { return CountCommands("RETR") == 1; });
     QTest::qWait(200);
     ASSERT_TRUE(Panel->Busy());
+    RunUntil([&] { return progressMaximum != 0; }, 3000);
+    EXPECT_EQ(progressMaximum, 400000);
     EXPECT_FALSE(Panel->List()->isEnabled());
     EXPECT_FALSE(Panel->DirectoryBox()->isEnabled());
     EXPECT_FALSE(Panel->acceptDrops());
@@ -692,4 +696,38 @@ TEST_F(DriftwayTest, AServerThatGoesAwayDisconnectsThePanel)
     EXPECT_TRUE(Rows().isEmpty());
     EXPECT_TRUE(Logged("The connection to the server was lost."));
     EXPECT_FALSE(Panel->Action(dcRefresh)->isEnabled());
+}
+
+TEST_F(DriftwayTest, ViewOptionsAndTransferType)
+{
+    Connect();
+    TOptionsView options;
+    options.ShowLogWindow = false;
+    options.ShowRemoteDirectory = false;
+    options.VisibleColumns.remove(vcDate);
+    options.VisibleColumns.remove(vcType);
+    Panel->SetFtpOptionsView(options);
+    EXPECT_FALSE(Panel->LogWindow()->isVisible());
+    EXPECT_FALSE(Panel->DirectoryBox()->isVisible());
+    EXPECT_FALSE(Panel->List()->Details()->isColumnHidden(1));
+    EXPECT_TRUE(Panel->List()->Details()->isColumnHidden(2));
+    EXPECT_TRUE(Panel->List()->Details()->isColumnHidden(3));
+    Panel->SetFtpOptionsView(TOptionsView());
+    EXPECT_TRUE(Panel->LogWindow()->isVisible());
+    EXPECT_TRUE(Panel->DirectoryBox()->isVisible());
+
+    // ASCII and Binary from the menu: TYPE goes out at once, the item follows.
+    const QList<QAction *> types = Panel->TransferTypeMenu()->actions();
+    ASSERT_EQ(types.size(), 2);
+    EXPECT_TRUE(types[1]->isChecked());
+    types[0]->trigger();
+    WaitIdle();
+    EXPECT_TRUE(types[0]->isChecked());
+    EXPECT_EQ(CountCommands("TYPE"), 2); // the login's TYPE I, then TYPE A
+    EXPECT_EQ(Server->Commands().last(), "TYPE A");
+    EXPECT_EQ(LogLines().last(), "Transfer type set to ASCII");
+    types[1]->trigger();
+    WaitIdle();
+    EXPECT_EQ(Server->Commands().last(), "TYPE I");
+    EXPECT_EQ(LogLines().last(), "Transfer type set to Binary");
 }
