@@ -87,6 +87,11 @@ int sign(int value)
 
 }
 
+QSet<TVisibleColumn> TOptionsView::AllColumns()
+{
+    return {vcSize, vcDate, vcType};
+}
+
 TFtpListView::TFtpListView(QWidget *parent)
     : QWidget(parent), m_model(new QStandardItemModel(this)), m_tree(new QTreeView), m_icons(new QListView),
       m_stack(new QStackedLayout(this))

@@ -28,7 +28,10 @@ struct TOptionsView
     // Parts of the panel around the list.
     bool ShowLogWindow = true;
     bool ShowRemoteDirectory = true;
-    QSet<TVisibleColumn> VisibleColumns{vcSize, vcDate, vcType};
+    QSet<TVisibleColumn> VisibleColumns = AllColumns();
+
+    // Out of line: GCC 12 takes an inlined QSet from a brace list for a dangling pointer.
+    static QSet<TVisibleColumn> AllColumns();
 };
 
 // The entries of the current remote folder: one row per entry with its name, size, date and
