@@ -237,6 +237,14 @@ TEST_F(DriftwayTest, TheEndOfEachCommandFindsThePanelReadyForTheNext)
     EXPECT_EQ(Panel->CurrentDir(), "/docs/sub");
 }
 
+TEST_F(DriftwayTest, DestroyingAConnectedPanelSaysGoodbye)
+{
+    Connect();
+    delete Panel;
+    Panel = nullptr;
+    EXPECT_EQ(Server->Commands().last(), "QUIT");
+}
+
 TEST_F(DriftwayTest, FailedConnectReportsWhyAndStaysDisconnected)
 {
     Server = std::make_unique<PyFtpServer>();
