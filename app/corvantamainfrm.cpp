@@ -201,7 +201,8 @@ void TMainForm::ApplicationEvents1Idle()
 {
     for (const auto &tab : m_tabPages)
         tab->Idle();
-    if (m_dm.CurrentProjectId() == m_projectId)
+    // A project being inserted becomes the one shown only once it is saved.
+    if (m_dm.CdsProject.State() == db::TCacheState::Inserting || m_dm.CurrentProjectId() == m_projectId)
         return;
     m_projectId = m_dm.CurrentProjectId();
     for (const auto &tab : m_tabPages)

@@ -52,7 +52,9 @@ QByteArray TStringListIndex::Value(const QByteArrayList &list, const QByteArray 
     const auto found = m_firstByName.constFind(QString::fromUtf8(name).toCaseFolded());
     if (found == m_firstByName.cend())
         return QByteArray();
-    const QByteArray &line = m_list[*found];
+    // Read through const: a non-const access would detach m_list from the caller's list, and the
+    // next call would index the whole list again.
+    const QByteArray &line = std::as_const(m_list)[*found];
     return line.mid(line.indexOf('=') + 1);
 }
 

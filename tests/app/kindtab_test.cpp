@@ -503,16 +503,24 @@ TEST_F(ContentTabs, AProjectBeingInsertedIsNotCurrentForTheOtherTabsUntilSaved)
 {
     const int sample = dm->CurrentProjectId();
     const int pages = dm->CdsPage.RecordCount();
+    const QString caption = window->windowTitle();
+    ASSERT_EQ(caption, "Corvanta Sample - Corvanta");
     QWidget &p = page("WebProjects");
-    trigger(*window, "DataSetInsert2");
-    QApplication::processEvents();
-    QTest::qWait(50);
-    EXPECT_EQ(dm->CdsPage.RecordCount(), pages);
-    EXPECT_EQ(dm->CdsPage.ProjectId(), sample);
-    type(child<QLineEdit>(p, field("PROJECT_NAME")), QStringLiteral("Second"));
-    trigger(*window, "DataSetPost2");
+    // Idle passes run while the new record waits: neither the tabs nor the caption follow it,
+    // and cancelling leaves everything as it was.
+    for (const char *end : {"DataSetCancel2", "DataSetPost2"}) {
+        SCOPED_TRACE(end);
+        trigger(*window, "DataSetInsert2");
+        type(child<QLineEdit>(p, field("PROJECT_NAME")), QStringLiteral("Second"));
+        QTest::qWait(50);
+        EXPECT_EQ(window->windowTitle(), caption);
+        EXPECT_EQ(dm->CdsPage.RecordCount(), pages);
+        EXPECT_EQ(dm->CdsPage.ProjectId(), sample);
+        trigger(*window, end);
+    }
     EXPECT_TRUE(waitUntil([&] { return dm->CdsPage.ProjectId() != sample; }));
     EXPECT_EQ(dm->CdsPage.RecordCount(), 0);
+    EXPECT_EQ(window->windowTitle(), "Second - Corvanta");
 }
 
 TEST_F(ContentTabs, TimestampMacrosGoToTheFocusedCodeEditor)
