@@ -90,6 +90,7 @@ void FtpWorkerEngine::Run(quint64 request, const std::function<FtpOutcome(FtpWor
         outcome = cancelled;
     }
     m_running = 0;
+    outcome.Connected = m_core->Connected();
     emit m_front.Finished(request, outcome);
 }
 
@@ -144,6 +145,11 @@ FtpWorker::~FtpWorker()
 void FtpWorker::Cancel()
 {
     m_cancelUpTo.store(m_lastRequest.load());
+}
+
+void FtpWorker::SetLogLevel(TLogLevel level)
+{
+    QMetaObject::invokeMethod(m_engine, [engine = m_engine, level] { engine->Core().FtpLogger().LogLevel = level; });
 }
 
 quint64 FtpWorker::post(std::function<FtpOutcome(FtpWorkerEngine &)> job)

@@ -60,6 +60,9 @@ struct FtpOutcome
     // After a failed Connect: the fingerprint of the server's certificate that failed the
     // check, for asking the user whether to accept it (empty for other failures).
     QString RefusedCertificate;
+    // Whether the session was still logged in when the request ended: a server that closed
+    // the connection shows here.
+    bool Connected = false;
     // What TransferSite did, also when it failed or was cancelled.
     TTransferReport Transfer;
 };
@@ -120,6 +123,8 @@ public:
 
     // Safe from any thread.
     void Cancel();
+    // The lowest level of the lines LogLine carries (logInfo at first).
+    void SetLogLevel(TLogLevel level);
 
 signals:
     void LogLine(corvanta::ftp::TLogLevel level, const QString &text);

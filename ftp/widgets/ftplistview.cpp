@@ -101,10 +101,12 @@ TFtpListView::TFtpListView(QWidget *parent)
     connect(m_tree->header(), &QHeaderView::sectionClicked, this, &TFtpListView::headerClicked);
     connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TFtpListView::UpdateSelectionState);
+    connect(m_model, &QStandardItemModel::itemChanged, this, &TFtpListView::itemChanged);
 }
 
 void TFtpListView::Clear()
 {
+    m_editing = nullptr;
     m_model->removeRows(0, m_model->rowCount());
     UpdateSelectionState();
 }
@@ -149,6 +151,52 @@ void TFtpListView::addRow(const TExtraFileData &record, const QDateTime &modifie
     for (QStandardItem *item : row)
         item->setEditable(false);
     m_model->appendRow(row);
+}
+
+void TFtpListView::EditName(int row)
+{
+    QStandardItem *name = m_model->item(row, colName);
+    name->setEditable(true); // a change of flags is an itemChanged too: not yet an edit
+    m_editing = name;
+    m_editingFrom = name->text();
+    CurrentView()->edit(name->index());
+}
+
+void TFtpListView::itemChanged(QStandardItem *item)
+{
+    if (item != m_editing)
+        return;
+    m_editing = nullptr;
+    item->setEditable(false);
+    const QString edited = item->text();
+    if (edited == m_editingFrom)
+        return;
+    // The server decides: the row keeps its name until the rename succeeded.
+    item->setText(m_editingFrom);
+    emit NameEdited(item->row(), m_editingFrom, edited);
+}
+
+void TFtpListView::RenameRow(int row, const QString &name)
+{
+    QStandardItem *caption = m_model->item(row, colName);
+    const bool isDirectory = caption->data(kIsDirRole).toBool();
+    caption->setText(name);
+    caption->setIcon(iconFor(name, isDirectory));
+    m_model->item(row, colType)->setText(TypeDescription(name, isDirectory));
+}
+
+QList<int> TFtpListView::SelectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : m_tree->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QAbstractItemView *TFtpListView::CurrentView() const
+{
+    return m_style == vsDetails ? static_cast<QAbstractItemView *>(m_tree) : m_icons;
 }
 
 TExtraFileData TFtpListView::RowData(int row) const
