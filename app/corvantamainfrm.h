@@ -74,6 +74,7 @@ private:
 
     void ActOpenOutputFolderExecute();
     void ActionDBFolderExecute();
+    void actSettingsExecute();
     void ActionBackupExecute();
     void ActionRestoreExecute();
     void ActionCheckForUpdatesExecute();
