@@ -64,6 +64,8 @@ public:
     // Keeps the panel busy while someone else works through its worker.
     void SetBusy(bool busy);
 
+    // For requests of the caller's own (a site transfer); connect and disconnect through the
+    // panel, which otherwise takes a closed session for a lost connection.
     FtpWorker &Worker() { return *m_worker; }
     // A line of the caller's own, shown whatever the log level.
     void AppendLog(const QString &line);
