@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <limits>
+#include <vector>
 
 namespace corvanta::app {
 
@@ -378,25 +379,42 @@ public:
                                && !transferring);
         if (!transferring && !m_locked)
             return;
-        // A transfer keeps the folder and project it started with.
-        for (const char *id : {"actBuild", "actPreview", "ActOpenOutputFolder", "ActionAddWebProject", "ActionRestore"}) {
-            if (QAction *action = m_context.commands.find(id); action && transferring)
-                action->setEnabled(false);
-        }
-        if (QWidget *projects = m_frame->window()->findChild<QWidget *>(QStringLiteral("WebProjects")))
+        // A transfer keeps the folder and project it started with: no build, and no way to
+        // another current project while it runs. The owners of these commands set them again
+        // at every update, so a finished transfer has nothing to restore but the page.
+        QWidget *projects = m_frame->window()->findChild<QWidget *>(QStringLiteral("WebProjects"));
+        if (projects)
             projects->setEnabled(!transferring);
         m_locked = transferring;
+        if (!transferring)
+            return;
+        std::vector<const char *> off{"actBuild", "actPreview", "ActOpenOutputFolder", "ActionAddWebProject"};
+        const QTabWidget *tabs = tabControl();
+        if (projects && tabs && tabs->currentWidget() == projects)
+            off.insert(off.end(), {"DataSetFirst2", "DataSetPrior2", "DataSetNext2", "DataSetLast2", "DataSetInsert2",
+                                   "DataSetDelete2", "DataSetEdit2", "DataSetPost2", "DataSetCancel2",
+                                   "DataSetRefresh2", "ActionQuickSearch"});
+        for (const char *id : off) {
+            if (QAction *action = m_context.commands.find(id))
+                action->setEnabled(false);
+        }
     }
 
 private:
+    // The window's tab control: the frame's page sits in its stack.
+    QTabWidget *tabControl() const
+    {
+        QWidget *stack = m_frame->parentWidget();
+        return stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+    }
+
     void connectTriggered()
     {
         // The check mark follows the connection, not the attempt.
         const bool connect = m_connect->isChecked();
         m_connect->setChecked(m_frame->Connected());
         if (connect) {
-            if (auto *tabs = qobject_cast<QTabWidget *>(m_frame->parentWidget() ? m_frame->parentWidget()->parentWidget()
-                                                                                 : nullptr))
+            if (auto *tabs = tabControl())
                 tabs->setCurrentWidget(m_frame);
             m_frame->ConnectToServer();
         } else {

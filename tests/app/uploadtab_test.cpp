@@ -2,6 +2,7 @@
 // after a build, Connect into the remote folder, Transfer of the built site with its folders,
 // the upload time, and the cases that must not upload.
 #include "app/commands.h"
+#include "app/tabregistry.h"
 #include "app/transferframe.h"
 #include "db/corvantadm.h"
 #include "ftp/siteupload.h"
@@ -29,11 +30,13 @@ namespace {
 class UploadTab : public GuiTest
 {
 protected:
+    // Most cases need the Upload tab only; the project lock needs the project tab too.
+    virtual std::vector<app::TabDescriptor> Tabs() const { return {app::UploadTab()}; }
     void SetUp() override
     {
         dm = openSample();
         ASSERT_TRUE(dm);
-        window = showWindow(*dm, {app::UploadTab()});
+        window = showWindow(*dm, Tabs());
         frame = window->findChild<app::TTransferFrame1 *>();
         ASSERT_NE(frame, nullptr);
     }
@@ -217,6 +220,45 @@ TEST_F(UploadTab, CancelStopsTheTransferAndF5InTheRemoteListRefreshes)
     ASSERT_TRUE(waitUntil([&] { return !frame->Transferring(); }, 5000));
     EXPECT_TRUE(isZeroDateTime(dm->LastUploadTime()));
     EXPECT_FALSE(QFileInfo::exists(server->RootPath("www/download/big.zip")));
+}
+
+class UploadTabInTheWindow : public UploadTab
+{
+protected:
+    std::vector<app::TabDescriptor> Tabs() const override { return app::RegisteredTabs(); }
+};
+
+TEST_F(UploadTabInTheWindow, ATransferKeepsItsProjectAndAProjectSwitchClearsTheList)
+{
+    StartServer({"--throttle", "262144"});
+    WriteFile(dm->OutputFolder() + "download/big.zip", QByteArray(3 << 20, 'z'));
+    BuildSite();
+    Connect();
+    ASSERT_TRUE(frame->Connected());
+    ASSERT_TRUE(waitUntil([&] { return !frame->Panel().Busy(); }));
+    trigger(*window, "ActionTransfer");
+    ASSERT_TRUE(frame->Transferring());
+
+    QWidget *projects = window->findChild<QWidget *>("WebProjects");
+    ASSERT_NE(projects, nullptr);
+    window->tabControl().setCurrentWidget(projects);
+    EXPECT_FALSE(projects->isEnabled());
+    for (const char *id : {"actBuild", "actPreview", "ActionAddWebProject", "DataSetNext2", "DataSetInsert2"})
+        EXPECT_FALSE(Action(id)->isEnabled()) << id << " during the transfer";
+
+    frame->CancelTransfer();
+    ASSERT_TRUE(waitUntil([&] { return !frame->Transferring(); }, 5000));
+    EXPECT_TRUE(projects->isEnabled());
+    EXPECT_TRUE(Action("DataSetNext2")->isEnabled());
+    EXPECT_TRUE(Action("actBuild")->isEnabled());
+    ASSERT_GT(frame->RowCount(), 0) << "a cancelled transfer keeps the list";
+
+    // Another project: the list and the connection go, they were the first project's.
+    dialogs.expectTextInput("Add Web Project", QString::fromUtf8("Zweite Seite & Co"));
+    trigger(*window, "ActionAddWebProject");
+    ASSERT_TRUE(waitUntil([&] { return frame->RowCount() == 0; }));
+    EXPECT_FALSE(frame->Connected());
+    ASSERT_TRUE(waitUntil([&] { return !Action("ActionConnect")->isChecked(); }));
 }
 
 }
