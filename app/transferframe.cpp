@@ -115,6 +115,7 @@ TTransferFrame1::TTransferFrame1(db::TDataMod &dm, IDialogs &dialogs, QWidget *p
         m_root.clear();
         emit StateChanged();
     });
+    connect(m_panel, &ftp::TKvDriftway::BusyChanged, this, &TTransferFrame1::StateChanged);
     ftp::FtpWorker &worker = m_panel->Worker();
     connect(&worker, &ftp::FtpWorker::Finished, this, &TTransferFrame1::workerFinished);
     connect(&worker, &ftp::FtpWorker::FileProgress, this, &TTransferFrame1::KvDriftway1FileProgress);
@@ -137,7 +138,12 @@ TTransferFrame1::TTransferFrame1(db::TDataMod &dm, IDialogs &dialogs, QWidget *p
     });
 }
 
-TTransferFrame1::~TTransferFrame1() = default;
+TTransferFrame1::~TTransferFrame1()
+{
+    // The panel, a child, goes after the frame's members: nothing of it may reach them then.
+    disconnect(&m_panel->Worker(), nullptr, this, nullptr);
+    disconnect(m_panel, nullptr, this, nullptr);
+}
 
 void TTransferFrame1::CreateProgressBars(QWidget *grid)
 {
@@ -205,7 +211,7 @@ void TTransferFrame1::KvDriftway1FileProgress(qint64 position, qint64 maximum)
 
 void TTransferFrame1::ConnectToServer()
 {
-    if (m_connecting || m_transferring)
+    if (m_connecting || m_transferring || m_panel->Busy())
         return;
     QSettings store;
     const db::TProjectFtpColumns own = m_dm.ProjectFtp();
@@ -228,8 +234,9 @@ void TTransferFrame1::connectFinished(bool ok, const QString &message, const QSt
         m_connecting = false;
         emit StateChanged();
         if (!refusedCertificate.isEmpty()) {
+            // Again once the panel has finished with this attempt.
             if (acceptCertificate(refusedCertificate))
-                ConnectToServer();
+                QMetaObject::invokeMethod(this, &TTransferFrame1::ConnectToServer, Qt::QueuedConnection);
             return;
         }
         m_dialogs.message(MessageKind::Error, caption, message);
@@ -362,8 +369,11 @@ public:
                                           "network-connect", [this] { connectTriggered(); }, true});
         m_transfer = context.commands.add({"ActionTransfer", "Transfer", "Transfer files to FTP server",
                                            QKeySequence(Qt::Key_F6), "go-up", [this] { m_frame->TransferFiles(); }});
-        QObject::connect(m_frame, &TTransferFrame1::StateChanged, m_frame, [this] { m_context.updateCommands(); });
+        m_stateChanged = QObject::connect(m_frame, &TTransferFrame1::StateChanged, m_frame,
+                                          [this] { m_context.updateCommands(); });
     }
+    // The window's tab control keeps the frame a little longer than the tab.
+    ~TUploadTab() override { QObject::disconnect(m_stateChanged); }
 
     QWidget *widget() override { return m_frame; }
     void ProjectChanged() override { m_frame->ClearUploadList(); }
@@ -372,7 +382,9 @@ public:
     void UpdateCommands() override
     {
         const bool transferring = m_frame->Transferring();
-        m_connect->setEnabled(!transferring && !m_frame->Connecting());
+        // A new connect waits for the panel; a disconnect queues behind what it does.
+        m_connect->setEnabled(!transferring && !m_frame->Connecting()
+                              && (m_frame->Connected() || !m_frame->Panel().Busy()));
         m_connect->setChecked(m_frame->Connected());
         m_connect->setText(m_frame->Connected() ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
         m_transfer->setEnabled(m_frame->Connected() && m_frame->ScanComplete() && m_frame->RowCount() > 0
@@ -427,6 +439,7 @@ private:
     TTransferFrame1 *m_frame;
     QAction *m_connect;
     QAction *m_transfer;
+    QMetaObject::Connection m_stateChanged;
     bool m_locked = false;
 };
 

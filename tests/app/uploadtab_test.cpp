@@ -68,6 +68,7 @@ protected:
     }
     void Connect()
     {
+        ASSERT_TRUE(waitUntil([&] { return Action("ActionConnect")->isEnabled(); }));
         trigger(*window, "ActionConnect");
         ASSERT_TRUE(waitUntil([&] { return !frame->Connecting(); }));
     }
@@ -220,6 +221,44 @@ TEST_F(UploadTab, CancelStopsTheTransferAndF5InTheRemoteListRefreshes)
     ASSERT_TRUE(waitUntil([&] { return !frame->Transferring(); }, 5000));
     EXPECT_TRUE(isZeroDateTime(dm->LastUploadTime()));
     EXPECT_FALSE(QFileInfo::exists(server->RootPath("www/download/big.zip")));
+}
+
+TEST_F(UploadTab, ACertificateTheUserAcceptsIsRememberedAndEncryptsTheSession)
+{
+    ProFtpServer tls(QString(), true);
+    QDir(tls.Root()).mkpath("www");
+    {
+        QSettings settings;
+        ftp::TFtpSettings ftp;
+        ftp.Server = "127.0.0.1";
+        ftp.Port = tls.Port();
+        ftp.Login = FtpServerProcess::User();
+        ftp.Password = FtpServerProcess::Password();
+        ftp.Folder = "www";
+        ftp.RequireTls = true;
+        ftp::WriteFtpSettings(settings, ftp);
+    }
+    BuildSite();
+    // Declined: not connected, nothing remembered.
+    dialogs.expectQuestion("SHA-256 fingerprint", false);
+    Connect();
+    EXPECT_FALSE(frame->Connected());
+    EXPECT_TRUE(QSettings().value("2.0/FTP/AcceptedCertificates").toStringList().isEmpty());
+
+    dialogs.expectQuestion("SHA-256 fingerprint", true);
+    Connect();
+    ASSERT_TRUE(waitUntil([&] { return frame->Connected(); }));
+    EXPECT_EQ(QSettings().value("2.0/FTP/AcceptedCertificates").toStringList().size(), 1);
+    trigger(*window, "ActionTransfer");
+    ASSERT_TRUE(waitUntil([&] { return !frame->Transferring(); }, 30000));
+    EXPECT_EQ(ReadFile(tls.RootPath("www/index.html")), ReadFile(dm->OutputFolder() + "index.html"));
+    EXPECT_FALSE(isZeroDateTime(dm->LastUploadTime()));
+
+    // The next connect asks nothing.
+    ASSERT_TRUE(waitUntil([&] { return !Action("ActionConnect")->isChecked(); }));
+    Connect();
+    EXPECT_TRUE(frame->Connected());
+    EXPECT_EQ(dialogs.pending(), 0u);
 }
 
 class UploadTabInTheWindow : public UploadTab
