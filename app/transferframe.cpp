@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -74,9 +75,14 @@ TTransferFrame1::TTransferFrame1(db::TDataMod &dm, IDialogs &dialogs, QWidget *p
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setToolTip(QStringLiteral("List of upload files."));
-    const int widths[] = {240, 80, 136, 51};
+    // The time column as wide as the locale's longest date and time need.
+    const int modifiedWidth = m_list->fontMetrics().horizontalAdvance(
+                                  ModifiedText(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58))))
+        + 2 * m_list->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
+    const int widths[] = {240, 80, qMax(136, modifiedWidth), 51};
     for (int column = 0; column < TUploadListModel::ColumnCount; ++column)
         m_list->header()->resizeSection(column, widths[column]);
+    m_list->header()->setStretchLastSection(false);
     m_selectAll->setObjectName(QStringLiteral("SelectUnselectall1"));
     m_selectAll->setText(QStringLiteral("Select / Unselect all"));
     m_selectAll->setCheckable(true);
