@@ -174,6 +174,19 @@ TEST_F(UploadTab, ConnectRefusesMissingSettingsAndAFolderThatCannotBeEntered)
     EXPECT_FALSE(frame->Transferring());
     QDirIterator files(server->Root(), QDir::Files, QDirIterator::Subdirectories);
     EXPECT_FALSE(files.hasNext()) << "nothing uploaded";
+
+    // Without a password nothing is sent: the panel asks for none here.
+    QSettings settings;
+    ftp::TFtpSettings ftp = ftp::ReadFtpSettings(settings);
+    ftp.Folder = "www";
+    ftp.Password.clear();
+    ftp::WriteFtpSettings(settings, ftp);
+    const qsizetype logins = server->Commands().filter("PASS").size();
+    dialogs.expectMessage("IdFTP.Password must be specified");
+    Connect();
+    EXPECT_EQ(dialogs.pending(), 0u);
+    EXPECT_FALSE(frame->Connected());
+    EXPECT_EQ(server->Commands().filter("PASS").size(), logins);
 }
 
 TEST_F(UploadTab, AVerificationMismatchIsShownOnTheRowAndRecordsNoUploadTime)
