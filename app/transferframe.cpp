@@ -15,11 +15,13 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <limits>
+#include <vector>
 
 namespace corvanta::app {
 
@@ -73,9 +75,14 @@ TTransferFrame1::TTransferFrame1(db::TDataMod &dm, IDialogs &dialogs, QWidget *p
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setToolTip(QStringLiteral("List of upload files."));
-    const int widths[] = {240, 80, 136, 51};
+    // The time column as wide as the locale's longest date and time need.
+    const int modifiedWidth = m_list->fontMetrics().horizontalAdvance(
+                                  ModifiedText(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58))))
+        + 2 * m_list->style()->pixelMetric(QStyle::PM_HeaderMargin) + 8;
+    const int widths[] = {240, 80, qMax(136, modifiedWidth), 51};
     for (int column = 0; column < TUploadListModel::ColumnCount; ++column)
         m_list->header()->resizeSection(column, widths[column]);
+    m_list->header()->setStretchLastSection(false);
     m_selectAll->setObjectName(QStringLiteral("SelectUnselectall1"));
     m_selectAll->setText(QStringLiteral("Select / Unselect all"));
     m_selectAll->setCheckable(true);
@@ -114,6 +121,7 @@ TTransferFrame1::TTransferFrame1(db::TDataMod &dm, IDialogs &dialogs, QWidget *p
         m_root.clear();
         emit StateChanged();
     });
+    connect(m_panel, &ftp::TKvDriftway::BusyChanged, this, &TTransferFrame1::StateChanged);
     ftp::FtpWorker &worker = m_panel->Worker();
     connect(&worker, &ftp::FtpWorker::Finished, this, &TTransferFrame1::workerFinished);
     connect(&worker, &ftp::FtpWorker::FileProgress, this, &TTransferFrame1::KvDriftway1FileProgress);
@@ -136,7 +144,12 @@ TTransferFrame1::TTransferFrame1(db::TDataMod &dm, IDialogs &dialogs, QWidget *p
     });
 }
 
-TTransferFrame1::~TTransferFrame1() = default;
+TTransferFrame1::~TTransferFrame1()
+{
+    // The panel, a child, goes after the frame's members: nothing of it may reach them then.
+    disconnect(&m_panel->Worker(), nullptr, this, nullptr);
+    disconnect(m_panel, nullptr, this, nullptr);
+}
 
 void TTransferFrame1::CreateProgressBars(QWidget *grid)
 {
@@ -204,7 +217,7 @@ void TTransferFrame1::KvDriftway1FileProgress(qint64 position, qint64 maximum)
 
 void TTransferFrame1::ConnectToServer()
 {
-    if (m_connecting || m_transferring)
+    if (m_connecting || m_transferring || m_panel->Busy())
         return;
     QSettings store;
     const db::TProjectFtpColumns own = m_dm.ProjectFtp();
@@ -227,8 +240,9 @@ void TTransferFrame1::connectFinished(bool ok, const QString &message, const QSt
         m_connecting = false;
         emit StateChanged();
         if (!refusedCertificate.isEmpty()) {
+            // Again once the panel has finished with this attempt.
             if (acceptCertificate(refusedCertificate))
-                ConnectToServer();
+                QMetaObject::invokeMethod(this, &TTransferFrame1::ConnectToServer, Qt::QueuedConnection);
             return;
         }
         m_dialogs.message(MessageKind::Error, caption, message);
@@ -361,8 +375,11 @@ public:
                                           "network-connect", [this] { connectTriggered(); }, true});
         m_transfer = context.commands.add({"ActionTransfer", "Transfer", "Transfer files to FTP server",
                                            QKeySequence(Qt::Key_F6), "go-up", [this] { m_frame->TransferFiles(); }});
-        QObject::connect(m_frame, &TTransferFrame1::StateChanged, m_frame, [this] { m_context.updateCommands(); });
+        m_stateChanged = QObject::connect(m_frame, &TTransferFrame1::StateChanged, m_frame,
+                                          [this] { m_context.updateCommands(); });
     }
+    // The window's tab control keeps the frame a little longer than the tab.
+    ~TUploadTab() override { QObject::disconnect(m_stateChanged); }
 
     QWidget *widget() override { return m_frame; }
     void ProjectChanged() override { m_frame->ClearUploadList(); }
@@ -371,32 +388,51 @@ public:
     void UpdateCommands() override
     {
         const bool transferring = m_frame->Transferring();
-        m_connect->setEnabled(!transferring && !m_frame->Connecting());
+        // A new connect waits for the panel; a disconnect queues behind what it does.
+        m_connect->setEnabled(!transferring && !m_frame->Connecting()
+                              && (m_frame->Connected() || !m_frame->Panel().Busy()));
         m_connect->setChecked(m_frame->Connected());
         m_connect->setText(m_frame->Connected() ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
         m_transfer->setEnabled(m_frame->Connected() && m_frame->ScanComplete() && m_frame->RowCount() > 0
                                && !transferring);
         if (!transferring && !m_locked)
             return;
-        // A transfer keeps the folder and project it started with.
-        for (const char *id : {"actBuild", "actPreview", "ActOpenOutputFolder", "ActionAddWebProject", "ActionRestore"}) {
-            if (QAction *action = m_context.commands.find(id); action && transferring)
-                action->setEnabled(false);
-        }
-        if (QWidget *projects = m_frame->window()->findChild<QWidget *>(QStringLiteral("WebProjects")))
+        // A transfer keeps the folder and project it started with: no build, and no way to
+        // another current project while it runs. The owners of these commands set them again
+        // at every update, so a finished transfer has nothing to restore but the page.
+        QWidget *projects = m_frame->window()->findChild<QWidget *>(QStringLiteral("WebProjects"));
+        if (projects)
             projects->setEnabled(!transferring);
         m_locked = transferring;
+        if (!transferring)
+            return;
+        std::vector<const char *> off{"actBuild", "actPreview", "ActOpenOutputFolder", "ActionAddWebProject"};
+        const QTabWidget *tabs = tabControl();
+        if (projects && tabs && tabs->currentWidget() == projects)
+            off.insert(off.end(), {"DataSetFirst2", "DataSetPrior2", "DataSetNext2", "DataSetLast2", "DataSetInsert2",
+                                   "DataSetDelete2", "DataSetEdit2", "DataSetPost2", "DataSetCancel2",
+                                   "DataSetRefresh2", "ActionQuickSearch"});
+        for (const char *id : off) {
+            if (QAction *action = m_context.commands.find(id))
+                action->setEnabled(false);
+        }
     }
 
 private:
+    // The window's tab control: the frame's page sits in its stack.
+    QTabWidget *tabControl() const
+    {
+        QWidget *stack = m_frame->parentWidget();
+        return stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+    }
+
     void connectTriggered()
     {
         // The check mark follows the connection, not the attempt.
         const bool connect = m_connect->isChecked();
         m_connect->setChecked(m_frame->Connected());
         if (connect) {
-            if (auto *tabs = qobject_cast<QTabWidget *>(m_frame->parentWidget() ? m_frame->parentWidget()->parentWidget()
-                                                                                 : nullptr))
+            if (auto *tabs = tabControl())
                 tabs->setCurrentWidget(m_frame);
             m_frame->ConnectToServer();
         } else {
@@ -409,6 +445,7 @@ private:
     TTransferFrame1 *m_frame;
     QAction *m_connect;
     QAction *m_transfer;
+    QMetaObject::Connection m_stateChanged;
     bool m_locked = false;
 };
 

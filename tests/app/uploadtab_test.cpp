@@ -2,6 +2,7 @@
 // after a build, Connect into the remote folder, Transfer of the built site with its folders,
 // the upload time, and the cases that must not upload.
 #include "app/commands.h"
+#include "app/tabregistry.h"
 #include "app/transferframe.h"
 #include "db/corvantadm.h"
 #include "ftp/siteupload.h"
@@ -29,11 +30,13 @@ namespace {
 class UploadTab : public GuiTest
 {
 protected:
+    // Most cases need the Upload tab only; the project lock needs the project tab too.
+    virtual std::vector<app::TabDescriptor> Tabs() const { return {app::UploadTab()}; }
     void SetUp() override
     {
         dm = openSample();
         ASSERT_TRUE(dm);
-        window = showWindow(*dm, {app::UploadTab()});
+        window = showWindow(*dm, Tabs());
         frame = window->findChild<app::TTransferFrame1 *>();
         ASSERT_NE(frame, nullptr);
     }
@@ -65,6 +68,7 @@ protected:
     }
     void Connect()
     {
+        ASSERT_TRUE(waitUntil([&] { return Action("ActionConnect")->isEnabled(); }));
         trigger(*window, "ActionConnect");
         ASSERT_TRUE(waitUntil([&] { return !frame->Connecting(); }));
     }
@@ -170,6 +174,19 @@ TEST_F(UploadTab, ConnectRefusesMissingSettingsAndAFolderThatCannotBeEntered)
     EXPECT_FALSE(frame->Transferring());
     QDirIterator files(server->Root(), QDir::Files, QDirIterator::Subdirectories);
     EXPECT_FALSE(files.hasNext()) << "nothing uploaded";
+
+    // Without a password nothing is sent: the panel asks for none here.
+    QSettings settings;
+    ftp::TFtpSettings ftp = ftp::ReadFtpSettings(settings);
+    ftp.Folder = "www";
+    ftp.Password.clear();
+    ftp::WriteFtpSettings(settings, ftp);
+    const qsizetype logins = server->Commands().filter("PASS").size();
+    dialogs.expectMessage("IdFTP.Password must be specified");
+    Connect();
+    EXPECT_EQ(dialogs.pending(), 0u);
+    EXPECT_FALSE(frame->Connected());
+    EXPECT_EQ(server->Commands().filter("PASS").size(), logins);
 }
 
 TEST_F(UploadTab, AVerificationMismatchIsShownOnTheRowAndRecordsNoUploadTime)
@@ -217,6 +234,83 @@ TEST_F(UploadTab, CancelStopsTheTransferAndF5InTheRemoteListRefreshes)
     ASSERT_TRUE(waitUntil([&] { return !frame->Transferring(); }, 5000));
     EXPECT_TRUE(isZeroDateTime(dm->LastUploadTime()));
     EXPECT_FALSE(QFileInfo::exists(server->RootPath("www/download/big.zip")));
+}
+
+TEST_F(UploadTab, ACertificateTheUserAcceptsIsRememberedAndEncryptsTheSession)
+{
+    ProFtpServer tls(QString(), true);
+    QDir(tls.Root()).mkpath("www");
+    {
+        QSettings settings;
+        ftp::TFtpSettings ftp;
+        ftp.Server = "127.0.0.1";
+        ftp.Port = tls.Port();
+        ftp.Login = FtpServerProcess::User();
+        ftp.Password = FtpServerProcess::Password();
+        ftp.Folder = "www";
+        ftp.RequireTls = true;
+        ftp::WriteFtpSettings(settings, ftp);
+    }
+    BuildSite();
+    // Declined: not connected, nothing remembered.
+    dialogs.expectQuestion("SHA-256 fingerprint", false);
+    Connect();
+    EXPECT_FALSE(frame->Connected());
+    EXPECT_TRUE(QSettings().value("2.0/FTP/AcceptedCertificates").toStringList().isEmpty());
+
+    dialogs.expectQuestion("SHA-256 fingerprint", true);
+    Connect();
+    ASSERT_TRUE(waitUntil([&] { return frame->Connected(); }));
+    EXPECT_EQ(QSettings().value("2.0/FTP/AcceptedCertificates").toStringList().size(), 1);
+    trigger(*window, "ActionTransfer");
+    ASSERT_TRUE(waitUntil([&] { return !frame->Transferring(); }, 30000));
+    EXPECT_EQ(ReadFile(tls.RootPath("www/index.html")), ReadFile(dm->OutputFolder() + "index.html"));
+    EXPECT_FALSE(isZeroDateTime(dm->LastUploadTime()));
+
+    // The next connect asks nothing.
+    ASSERT_TRUE(waitUntil([&] { return !Action("ActionConnect")->isChecked(); }));
+    Connect();
+    EXPECT_TRUE(frame->Connected());
+    EXPECT_EQ(dialogs.pending(), 0u);
+}
+
+class UploadTabInTheWindow : public UploadTab
+{
+protected:
+    std::vector<app::TabDescriptor> Tabs() const override { return app::RegisteredTabs(); }
+};
+
+TEST_F(UploadTabInTheWindow, ATransferKeepsItsProjectAndAProjectSwitchClearsTheList)
+{
+    StartServer({"--throttle", "262144"});
+    WriteFile(dm->OutputFolder() + "download/big.zip", QByteArray(3 << 20, 'z'));
+    BuildSite();
+    Connect();
+    ASSERT_TRUE(frame->Connected());
+    ASSERT_TRUE(waitUntil([&] { return !frame->Panel().Busy(); }));
+    trigger(*window, "ActionTransfer");
+    ASSERT_TRUE(frame->Transferring());
+
+    QWidget *projects = window->findChild<QWidget *>("WebProjects");
+    ASSERT_NE(projects, nullptr);
+    window->tabControl().setCurrentWidget(projects);
+    EXPECT_FALSE(projects->isEnabled());
+    for (const char *id : {"actBuild", "actPreview", "ActionAddWebProject", "DataSetNext2", "DataSetInsert2"})
+        EXPECT_FALSE(Action(id)->isEnabled()) << id << " during the transfer";
+
+    frame->CancelTransfer();
+    ASSERT_TRUE(waitUntil([&] { return !frame->Transferring(); }, 5000));
+    EXPECT_TRUE(projects->isEnabled());
+    EXPECT_TRUE(Action("DataSetNext2")->isEnabled());
+    EXPECT_TRUE(Action("actBuild")->isEnabled());
+    ASSERT_GT(frame->RowCount(), 0) << "a cancelled transfer keeps the list";
+
+    // Another project: the list and the connection go, they were the first project's.
+    dialogs.expectTextInput("Add Web Project", QString::fromUtf8("Zweite Seite & Co"));
+    trigger(*window, "ActionAddWebProject");
+    ASSERT_TRUE(waitUntil([&] { return frame->RowCount() == 0; }));
+    EXPECT_FALSE(frame->Connected());
+    ASSERT_TRUE(waitUntil([&] { return !Action("ActionConnect")->isChecked(); }));
 }
 
 }
