@@ -3,6 +3,7 @@
 #include "aboutfrm.h"
 #include "alert.h"
 #include "commands.h"
+#include "configfrm.h"
 #include "db/corvantadm.h"
 #include "dialogs.h"
 #include "dontshowagain.h"
@@ -125,6 +126,8 @@ void TMainForm::registerCommands()
         {"actPreview", "Preview", "Build and Preview|Build the project and show it in the web browser|1",
          QKeySequence(Qt::Key_F9), "web-browser", [this] { BuildSite(true); }},
         {"ActOpenOutputFolder", "Open output folder", "", {}, "folder-open", [this] { ActOpenOutputFolderExecute(); }},
+        {"actSettings", "Settings...", "Settings...", QKeySequence(Qt::CTRL | Qt::Key_T), "preferences-system",
+         [this] { actSettingsExecute(); }},
         {"ActionDBFolder", "Open database folder", "", {}, "folder", [this] { ActionDBFolderExecute(); }},
         {"ActionBackup", "Backup database ...", "", {}, "", [this] { ActionBackupExecute(); }},
         {"ActionRestore", "Restore database ...", "", {}, "", [this] { ActionRestoreExecute(); }},
@@ -403,6 +406,12 @@ void TMainForm::ActionCheckForUpdatesExecute()
     const QUrl url(QSettings().value(keys::UpdateCheckUrl, defaultUpdateUrl).toString());
     m_updateChecker->start(url, QVersionNumber::fromString(QCoreApplication::applicationVersion()), homePage.toString());
     UpdateCommands();
+}
+
+void TMainForm::actSettingsExecute()
+{
+    TConfigForm config(m_dm, m_dialogs, this);
+    m_dialogs.exec(config);
 }
 
 void TMainForm::ActionAboutExecute()

@@ -76,6 +76,7 @@ private:
 
     void ActOpenOutputFolderExecute();
     void ActionDBFolderExecute();
+    void actSettingsExecute();
     void ActionBackupExecute();
     void ActionRestoreExecute();
     void ActionCheckForUpdatesExecute();

@@ -14,7 +14,7 @@
 
 namespace corvanta::ftp {
 
-// The dialogs the connect sequence needs; the panel supplies them, tests answer them.
+// The dialogs of the panel and its connect sequence; the panel supplies them, tests answer them.
 class IDriftwayDialogs
 {
 public:
@@ -22,6 +22,13 @@ public:
     // An input box with an initial value; masked hides what is typed. False: cancelled.
     virtual bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool masked) = 0;
     virtual void ShowErrorBox(const QString &text) = 0;
+    // A question with the buttons Yes and No; true: Yes.
+    virtual bool Confirm(const QString &text) = 0;
+    // A save dialog starting with fileName; filter in Qt's form ("HTML (*.html);;All Files (*)").
+    // Empty: cancelled.
+    virtual QString SaveFileName(const QString &fileName, const QString &filter) = 0;
+    // A folder browser. Empty: cancelled.
+    virtual QString ChooseFolder(const QString &caption) = 0;
 };
 
 struct TOptionsBehaviour

@@ -8,10 +8,12 @@
 #include <QString>
 #include <QWidget>
 
+class QAbstractItemView;
 class QActionGroup;
 class QListView;
 class QMenu;
 class QStackedLayout;
+class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
 
@@ -23,7 +25,13 @@ enum TVisibleColumn { vcSize, vcDate, vcType };
 struct TOptionsView
 {
     bool AutoWidth = true;
-    QSet<TVisibleColumn> VisibleColumns{vcSize, vcDate, vcType};
+    // Parts of the panel around the list.
+    bool ShowLogWindow = true;
+    bool ShowRemoteDirectory = true;
+    QSet<TVisibleColumn> VisibleColumns = AllColumns();
+
+    // Out of line: GCC 12 takes an inlined QSet from a brace list for a dangling pointer.
+    static QSet<TVisibleColumn> AllColumns();
 };
 
 // The entries of the current remote folder: one row per entry with its name, size, date and
@@ -80,17 +88,30 @@ public:
     void SetViewStyle(TViewStyle style);
     TViewStyle ViewStyle() const { return m_style; }
 
+    // Starts editing a row's name in place; NameEdited reports a changed name, which the row
+    // shows only once RenameRow confirms it.
+    void EditName(int row);
+    // The row's caption, icon and type text for its new name.
+    void RenameRow(int row, const QString &name);
+    // The rows selected, in row order.
+    QList<int> SelectedRows() const;
+
     QTreeView *Details() const { return m_tree; }
+    QListView *Icons() const { return m_icons; }
+    // The view of the current style, which has the focus and the selection.
+    QAbstractItemView *CurrentView() const;
     QStandardItemModel *Model() const { return m_model; }
     // The record of a row, for the panel's commands.
     TExtraFileData RowData(int row) const;
 
 signals:
     void SelectionStateChanged();
+    void NameEdited(int row, const QString &oldName, const QString &newName);
 
 private:
     void addRow(const TExtraFileData &data, const QDateTime &modified);
     void headerClicked(int column);
+    void itemChanged(QStandardItem *item);
     bool &descending(int key);
 
     QStandardItemModel *m_model;
@@ -98,6 +119,8 @@ private:
     QListView *m_icons;
     QStackedLayout *m_stack;
     TViewStyle m_style = vsDetails;
+    QStandardItem *m_editing = nullptr;
+    QString m_editingFrom;
     int m_fileCount = 0;
     int m_dirCount = 0;
     qint64 m_totalBytes = 0;

@@ -23,6 +23,23 @@ public:
         return !Cancel;
     }
     void ShowErrorBox(const QString &text) override { Errors << text; }
+    // The connect sequence asks none of these.
+    bool Confirm(const QString &text) override
+    {
+        Unexpected(text);
+        return false;
+    }
+    QString SaveFileName(const QString &fileName, const QString &) override
+    {
+        Unexpected(fileName);
+        return {};
+    }
+    QString ChooseFolder(const QString &caption) override
+    {
+        Unexpected(caption);
+        return {};
+    }
+    static void Unexpected(const QString &text) { ADD_FAILURE() << "unexpected dialog: " << text.toStdString(); }
 
     QList<QStringList> Calls;
     bool Masked = false;
