@@ -620,8 +620,13 @@ TEST_F(DriftwayTest, DeleteRenameNewFolderAndDownloadWorkOnTheServer)
     Answers.Folder = Local("down");
     QDir().mkpath(Local("down"));
     Answers.Shown.clear();
+    QList<std::pair<qint64, qint64>> filesProgress;
+    QObject::connect(Panel, &TKvDriftway::FilesProgress, Panel,
+                     [&](qint64 position, qint64 maximum) { filesProgress << std::pair{position, maximum}; });
     Trigger(dcDownload);
     EXPECT_EQ(Answers.Shown, (QStringList{"folder: Choose", "confirm: Download 3 KB in 2 files and 2 directories?"}));
+    ASSERT_FALSE(filesProgress.isEmpty());
+    EXPECT_EQ(filesProgress.last(), (std::pair<qint64, qint64>{2, 2}));
     EXPECT_EQ(ReadFile(Local("down/docs/a.txt")), "alpha");
     EXPECT_EQ(ReadFile(Local("down/docs/sub/b.txt")), QByteArray(1500, 'b'));
 
