@@ -143,7 +143,8 @@ void TContentTabs::tabControlChanged(int index)
         }
     }
     m_lastPage = m_tabControl->widget(index);
-    updateCommands();
+    // Through the window, so that every tab's rule applies (a running upload's included).
+    m_context->updateCommands();
 }
 
 void TContentTabs::registerCommands()
@@ -260,7 +261,7 @@ void TContentTabs::manage(int editor)
         dm.EditItemCollections(execute);
         break;
     }
-    updateCommands();
+    m_context->updateCommands();
 }
 
 void TContentTabs::showItemLinks()

@@ -2,6 +2,7 @@
 
 #include "contenttabs.h"
 #include "kindtab.h"
+#include "transferframe.h"
 
 namespace corvanta::app {
 
@@ -15,7 +16,7 @@ std::vector<TabDescriptor> RegisteredTabs()
         tabs.push_back({kinds[kind].objectName, kinds[kind].caption, kinds[kind].icon,
                         [group, kind](TabContext &context) { return group->create(kind, context); }});
     }
-    // The Upload tab is added here by its own issue.
+    tabs.push_back(UploadTab());
     return tabs;
 }
 

@@ -83,23 +83,12 @@ QString readPassword(const QString &path)
     return QString::fromUtf8(line);
 }
 
-TProjectFtpOverrides projectOverrides(db::TDataMod &dm)
-{
-    auto query = dm.NewQuery(QStringLiteral(
-        "select FTP_SERVER, FTP_LOGIN, FTP_FOLDER from CMS_PROJECT where PROJECT_ID = :ID"));
-    query->setParam(QStringLiteral("ID"), dm.CurrentProjectId());
-    query->open();
-    if (!query->next())
-        return {};
-    return {query->asString(QStringLiteral("FTP_SERVER")), query->asString(QStringLiteral("FTP_LOGIN")),
-            query->asString(QStringLiteral("FTP_FOLDER"))};
-}
-
 // The user's settings, the project's own columns over them, the command line over both.
 TFtpSettings ftpSettings(db::TDataMod &dm, const QCommandLineParser &parser)
 {
     QSettings store;
-    TFtpSettings ftp = WithProjectOverrides(ReadFtpSettings(store), projectOverrides(dm));
+    const db::TProjectFtpColumns own = dm.ProjectFtp();
+    TFtpSettings ftp = WithProjectOverrides(ReadFtpSettings(store), {own.Server, own.Login, own.Folder});
     if (parser.isSet(QStringLiteral("server"))) {
         try {
             SetServer(ftp, parser.value(QStringLiteral("server")));
@@ -227,8 +216,9 @@ void removePartial(const TFtpSettings &ftp, const QString &partial)
 {
     if (partial.isEmpty())
         return;
-    TUploadLink link;
-    link.Timeout = 10000;
+    FtpClient client;
+    client.Timeout = 10000;
+    TUploadLink link(client);
     try {
         link.Connect(ftp);
         link.Delete(partial);
@@ -280,8 +270,9 @@ int transfer(db::TDataMod &dm, const TFtpSettings &ftp, const Run &run)
         return 0;
     }
 
-    TUploadLink link;
-    link.CancelFlag = &g_cancel;
+    FtpClient client;
+    client.CancelRequested = [] { return g_cancel.load(); };
+    TUploadLink link(client);
     link.Connect(ftp);
     TSiteTransfer sender(link, folder);
     sender.Verify = ftp.VerifyUploads;

@@ -272,6 +272,33 @@ void TDataMod::MarkUploaded(const QDateTime &uploadStarted)
     CdsProject.RefreshRow(projectId);
 }
 
+TProjectFtpColumns TDataMod::ProjectFtp()
+{
+    auto query = NewQuery(
+        QStringLiteral("SELECT FTP_SERVER, FTP_LOGIN, FTP_FOLDER FROM CMS_PROJECT WHERE PROJECT_ID=:ID"));
+    query->setParam(QStringLiteral("ID"), CurrentProjectId());
+    query->open();
+    if (!query->next())
+        return {};
+    return {query->asString(QStringLiteral("FTP_SERVER")), query->asString(QStringLiteral("FTP_LOGIN")),
+            query->asString(QStringLiteral("FTP_FOLDER"))};
+}
+
+void TDataMod::SetProjectFtp(const TProjectFtpColumns &columns)
+{
+    const auto orNull = [](const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); };
+    FbTransaction write(IBDBCorvanta);
+    auto query = NewQuery(QStringLiteral("UPDATE CMS_PROJECT SET FTP_SERVER=:SERVER, FTP_LOGIN=:LOGIN, "
+                                         "FTP_FOLDER=:FOLDER WHERE PROJECT_ID=:ID"),
+                          write);
+    query->setParam(QStringLiteral("SERVER"), orNull(columns.Server));
+    query->setParam(QStringLiteral("LOGIN"), orNull(columns.Login));
+    query->setParam(QStringLiteral("FOLDER"), orNull(columns.Folder));
+    query->setParam(QStringLiteral("ID"), CurrentProjectId());
+    query->execute();
+    write.commit();
+}
+
 // --- maintenance ---
 
 QString TDataMod::BackupDatabase(const QDateTime &now)

@@ -37,6 +37,13 @@ struct TDualLists
 
 enum class TMembership { CollectionItems, CollectionTemplates, ItemCollections };
 
+struct TProjectFtpColumns
+{
+    QString Server;
+    QString Login;
+    QString Folder;
+};
+
 // The data module: owns the connection, its read transaction, the edit caches of the six
 // kinds, the lookup queries and the grid views, and offers the operations the other parts of
 // the program share (locations, ids, the current project and records). Every change is
@@ -84,6 +91,11 @@ public:
     // Records `uploadStarted` as the project's last upload (the time the upload's scan began, so
     // that a file changed during the transfer is offered again).
     void MarkUploaded(const QDateTime &uploadStarted);
+    // The current project's own FTP server ("host" or "host:port"), account and remote folder:
+    // the columns FTP_SERVER, FTP_LOGIN and FTP_FOLDER; empty when not set.
+    TProjectFtpColumns ProjectFtp();
+    // Writes them; an empty text clears its column.
+    void SetProjectFtp(const TProjectFtpColumns &columns);
 
     // --- maintenance ---
     // Saves a backup of the database into BackupFolder, named with the time `now`, waits for it

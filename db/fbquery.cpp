@@ -37,12 +37,13 @@ QByteArray bytesOf(const QVariant &value)
     return value.typeId() == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray();
 }
 
+// The columns hold a wall-clock time without a zone: the fields are stored as they stand, never
+// converted, so that a time the system's zone skips (a daylight-saving gap) keeps what was typed.
 ISC_TIMESTAMP encodeTimestamp(const QDateTime &value)
 {
     auto *util = fb::master()->getUtilInterface();
-    const QDateTime local = value.toLocalTime(); // the columns hold local time without a zone
-    const QDate d = local.date();
-    const QTime t = local.time();
+    const QDate d = value.date();
+    const QTime t = value.time();
     return {util->encodeDate(unsigned(d.year()), unsigned(d.month()), unsigned(d.day())),
             util->encodeTime(unsigned(t.hour()), unsigned(t.minute()), unsigned(t.second()), unsigned(t.msec()) * 10)};
 }

@@ -18,7 +18,9 @@ namespace corvanta::db {
 // columns read by name or position. The statement stays prepared while its text is unchanged,
 // also across transactions, and its column names are resolved once when it is prepared.
 // asInt, asString and asDateTime read null as 0, the empty text and the zero date; value()
-// keeps null apart.
+// keeps null apart. A date-time is stored and read as its wall-clock fields, without a zone:
+// read back as local time, its date() and time() are the stored fields even where the local
+// zone skips that time.
 class FbQuery
 {
 public:

@@ -120,12 +120,7 @@ void TFtpConnection::Disconnect()
 
 bool TFtpConnection::SupportsVerification() const
 {
-    if (!IsConnected())
-        return false;
-    for (const QString &command : kHashCommands)
-        if (m_ftp->HasFeature(command))
-            return true;
-    return false;
+    return IsConnected() && !OfferedHashCommand(*m_ftp).isEmpty();
 }
 
 bool TFtpConnection::ChangeDir(const QString &dir)
@@ -229,14 +224,6 @@ void TFtpConnection::verify(const QString &remoteFile, const QString &localFile)
         log(logWarn, DriftwayText("Transfer integrity verification FAILED!"));
 }
 
-QString TFtpConnection::hashCommand() const
-{
-    for (const QString &candidate : kHashCommands)
-        if (m_ftp->HasFeature(candidate))
-            return candidate;
-    return {};
-}
-
 bool TFtpConnection::hashMatches(const QString &remoteFile, const QString &localFile)
 {
     const qint64 size = QFileInfo(localFile).size();
@@ -244,41 +231,62 @@ bool TFtpConnection::hashMatches(const QString &remoteFile, const QString &local
     // an empty range.
     if (size == 0 && QFileInfo(localFile).isFile())
         return true;
-    const QString command = hashCommand();
-    const QString localHash = LocalFileHash(command, localFile);
+    const QString localHash = LocalFileHash(OfferedHashCommand(*m_ftp), localFile);
     if (localHash.isEmpty()) {
         log(logInfo, QStringLiteral("Cannot read \"%1\" to hash it").arg(localFile));
         return false;
     }
-    QByteArray line = command.toLatin1() + " \"" + m_ftp->EncodePath(remoteFile) + '"';
-    // Offsets go out only to a server that announces the range form; a lone start offset
-    // is refused by servers that take either the name alone or name, start and end.
-    if ((command == u"XSHA1" && hasFeatureLine(*m_ftp, QStringLiteral("XSHA1 filename;start;end")))
-        || (command == u"XMD5" && hasFeatureLine(*m_ftp, QStringLiteral("XMD5 filename;start;end"))))
-        line += " 0 " + QByteArray::number(size - 1);
-    // The server reads the whole file first: allow it a second per 10 MB on top.
-    const int limit = int(qMin<qint64>(m_ftp->Timeout + size / 10000, std::numeric_limits<int>::max()));
-    std::optional<FtpReply> reply;
+    QString failure;
+    QString remoteHash;
     try {
-        reply = m_ftp->SendSlowCmd(line, limit);
+        remoteHash = RemoteFileHash(*m_ftp, remoteFile, size, failure);
     } catch (const FtpCancelledError &) {
         return false;
     } catch (const FtpError &e) {
-        log(logInfo, e.message());
+        failure = e.message();
+    }
+    if (remoteHash.isEmpty()) {
+        if (!failure.isEmpty())
+            log(logInfo, failure);
         return false;
     }
+    return remoteHash == localHash;
+}
+
+QString OfferedHashCommand(const FtpClient &ftp)
+{
+    for (const QString &candidate : kHashCommands)
+        if (ftp.HasFeature(candidate))
+            return candidate;
+    return {};
+}
+
+QString RemoteFileHash(FtpClient &ftp, const QString &remoteFile, qint64 size, QString &failure)
+{
+    const QString command = OfferedHashCommand(ftp);
+    if (command.isEmpty()) {
+        failure = QStringLiteral("The server offers no hash command.");
+        return {};
+    }
+    QByteArray line = command.toLatin1() + " \"" + ftp.EncodePath(remoteFile) + '"';
+    // Offsets go out only to a server that announces the range form; a lone start offset
+    // is refused by servers that take either the name alone or name, start and end.
+    if (command != u"XCRC" && hasFeatureLine(ftp, command + QStringLiteral(" filename;start;end")))
+        line += " 0 " + QByteArray::number(size - 1);
+    // The server reads the whole file first: allow it a second per 10 MB on top.
+    const int limit = int(qMin<qint64>(ftp.Timeout + size / 10000, std::numeric_limits<int>::max()));
+    const std::optional<FtpReply> reply = ftp.SendSlowCmd(line, limit);
     if (!reply) {
-        log(logInfo, QStringLiteral("The server did not send the hash within %1 seconds").arg(limit / 1000.0));
-        return false;
-    }
-    if (reply->Code != 250) {
-        LogLastResult();
-        return false;
+        failure = QStringLiteral("The server did not send the hash within %1 seconds").arg(limit / 1000.0);
+        return {};
     }
     // The hash is on the last line; servers may put a note on the lines before it.
     const QString text = reply->Text.isEmpty() ? QString() : reply->Text.last().trimmed();
-    const QString remoteHash = text.mid(text.indexOf(u' ') + 1);
-    return remoteHash.compare(localHash, Qt::CaseInsensitive) == 0;
+    if (reply->Code != 250 || text.isEmpty()) {
+        failure = reply->JoinedText();
+        return {};
+    }
+    return text.mid(text.indexOf(u' ') + 1).toLower();
 }
 
 }

@@ -81,13 +81,20 @@ private:
     bool run(const std::function<void()> &op);
     void verify(const QString &remoteFile, const QString &localFile);
     bool hashMatches(const QString &remoteFile, const QString &localFile);
-    QString hashCommand() const;
 
     FtpClient *m_ftp;
     TLogger *m_logger;
     bool m_useUtf8 = false;
     QString m_lastError;
 };
+
+// The first of XSHA1, XMD5 and XCRC that the server offers; empty when it offers none.
+QString OfferedHashCommand(const FtpClient &ftp);
+
+// The server's hash of a remote file of the given size, in lower case, asked with the
+// command it offers first. Empty, with the reason in failure, when the server gives none;
+// a cancel or a lost connection raises as the client raises it.
+QString RemoteFileHash(FtpClient &ftp, const QString &remoteFile, qint64 size, QString &failure);
 
 // The hash of a local file in lower-case hexadecimal: "XSHA1" (SHA-1), "XMD5" (MD5) or
 // "XCRC" (CRC-32, eight digits). Empty when the file cannot be read.

@@ -82,9 +82,12 @@ void FtpWorkerEngine::Run(quint64 request, const std::function<FtpOutcome(FtpWor
         }
     }
     if (m_core->Ftp().Cancelled()) {
-        outcome = FtpOutcome{};
-        outcome.Result = FtpOutcome::Cancelled;
-        outcome.Message = FtpCancelledError().message();
+        FtpOutcome cancelled;
+        cancelled.Result = FtpOutcome::Cancelled;
+        cancelled.Message = FtpCancelledError().message();
+        cancelled.Transfer = outcome.Transfer;
+        cancelled.Transfer.Cancelled = true;
+        outcome = cancelled;
     }
     m_running = 0;
     outcome.Connected = m_core->Connected();
@@ -280,6 +283,38 @@ quint64 FtpWorker::Download(const std::shared_ptr<const TFtpFileCollector> &coll
 quint64 FtpWorker::DeleteTree(const std::shared_ptr<const TFtpFileCollector> &collected)
 {
     return post([collected](FtpWorkerEngine &e) { return e.Result(e.Core().Deleter().Run(*collected)); });
+}
+
+quint64 FtpWorker::TransferSite(const QString &outputFolder, const QString &remoteFolder,
+                                const QList<TUploadFile> &files, bool verify)
+{
+    return post([outputFolder, remoteFolder, files, verify](FtpWorkerEngine &e) {
+        TDriftwaySession &core = e.Core();
+        if (!core.Connected())
+            return failed(QStringLiteral("Not connected to the FTP server."));
+        TUploadLink link(core.Ftp());
+        link.UseFolder(remoteFolder);
+        TSiteTransfer transfer(link, outputFolder);
+        transfer.Verify = verify;
+        IProgressIndicator &filesProgress = *core.FilesProgress();
+        filesProgress.Reset();
+        filesProgress.SetMaximum(files.size());
+        transfer.OnProgress = [&](const TTransferProgress &progress) { filesProgress.SetPosition(progress.FilesDone); };
+        transfer.OnLog = [&](const QString &line) { core.FtpLogger().Info(line); };
+        FtpOutcome outcome;
+        transfer.Send(files, outcome.Transfer);
+        if (!outcome.Transfer.Error.isEmpty()) {
+            outcome.Result = FtpOutcome::Failed;
+            outcome.Message = outcome.Transfer.Error;
+            core.FtpLogger().Error(outcome.Message);
+        } else if (!outcome.Transfer.Mismatched.isEmpty()) {
+            outcome.Result = FtpOutcome::Failed;
+            outcome.Message = QStringLiteral("Verification failed for %1 of the files; they were left unchanged "
+                                             "on the server.")
+                                  .arg(outcome.Transfer.Mismatched.size());
+        }
+        return outcome;
+    });
 }
 
 }

@@ -4,6 +4,7 @@
 #include "ftp/ftpclient.h"
 #include "ftp/ftplisting.h"
 #include "ftp/ftpsimplelogger.h"
+#include "ftp/sitetransfer.h"
 
 #include <QList>
 #include <QObject>
@@ -62,6 +63,8 @@ struct FtpOutcome
     // Whether the session was still logged in when the request ended: a server that closed
     // the connection shows here.
     bool Connected = false;
+    // What TransferSite did, also when it failed or was cancelled.
+    TTransferReport Transfer;
 };
 
 // The FTP core on its own thread, for the panel, the site upload and the CLI.
@@ -110,6 +113,13 @@ public:
     quint64 Collect(const QStringList &dirNames, const QStringList &fileNames, qint64 presetKB = 0);
     quint64 Download(const std::shared_ptr<const TFtpFileCollector> &collected, const QString &localDir);
     quint64 DeleteTree(const std::shared_ptr<const TFtpFileCollector> &collected);
+    // Files of a built site into remoteFolder (absolute) on the connection the panel made,
+    // each in its folder there (made when missing), sent to a temporary name, checked
+    // against the server's hash when verify and the server offers one, and renamed over
+    // its target. FilesProgress counts the files; a run that sent every file intact ends
+    // Done, any other Failed (or Cancelled) with the report in Transfer.
+    quint64 TransferSite(const QString &outputFolder, const QString &remoteFolder, const QList<TUploadFile> &files,
+                         bool verify);
 
     // Safe from any thread.
     void Cancel();

@@ -129,7 +129,7 @@ void TSiteTransfer::guard(TTransferReport &report, const std::function<void()> &
 {
     try {
         work();
-    } catch (const UploadCancelled &) {
+    } catch (const FtpCancelledError &) {
         report.Cancelled = true;
     } catch (const FtpReplyError &e) {
         report.Error = e.reply().Formatted();

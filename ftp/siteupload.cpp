@@ -30,6 +30,7 @@ const QString kPassword = QStringLiteral("2.0/FTP/Password");
 const QString kFolder = QStringLiteral("2.0/FTP/Folder");
 const QString kRequireTls = QStringLiteral("2.0/FTP/RequireTLS");
 const QString kVerify = QStringLiteral("2.0/FTP/VerifyUploads");
+const QString kAccepted = QStringLiteral("2.0/FTP/AcceptedCertificates");
 
 // The whole of bytes converted, or nothing when one character has no place in the target.
 std::optional<QByteArray> convert(const char *to, const char *from, QByteArray bytes)
@@ -82,6 +83,7 @@ TFtpSettings ReadFtpSettings(QSettings &settings)
     ftp.Folder = settings.value(kFolder).toString();
     ftp.RequireTls = settings.value(kRequireTls, false).toBool();
     ftp.VerifyUploads = settings.value(kVerify, true).toBool();
+    ftp.AcceptedFingerprints = settings.value(kAccepted).toStringList();
     return ftp;
 }
 
@@ -96,6 +98,7 @@ void WriteFtpSettings(QSettings &settings, const TFtpSettings &ftp)
     settings.setValue(kFolder, ftp.Folder);
     settings.setValue(kRequireTls, ftp.RequireTls);
     settings.setValue(kVerify, ftp.VerifyUploads);
+    settings.setValue(kAccepted, ftp.AcceptedFingerprints);
     settings.sync();
     if (settings.status() != QSettings::NoError)
         throw Error(QStringLiteral("The settings could not be saved to \"%1\".").arg(settings.fileName()));

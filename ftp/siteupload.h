@@ -26,6 +26,9 @@ struct TFtpSettings
     QString Password;
     QString Folder;
     bool RequireTls = false;
+    // SHA-256 fingerprints of server certificates the user accepted although they fail the
+    // check against the system's authorities (a self-signed certificate of a small host).
+    QStringList AcceptedFingerprints;
     bool VerifyUploads = true;
     // The folder is this project's own (its FTP_FOLDER, or given for this run), not the one
     // the user-wide settings share between all projects; only such a folder may be pruned.

@@ -7,38 +7,32 @@
 #include <QList>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 
 namespace corvanta::ftp {
 
-// The user stopped the upload.
-class UploadCancelled : public FtpError
-{
-public:
-    UploadCancelled() : FtpError(QStringLiteral("Cancelled.")) {}
-};
-
-// The FTP operations the site upload needs, on one connection, blocking; every path is
-// absolute. Failures raise FtpError (FtpReplyError with the server's reply).
+// The FTP operations the site upload needs, blocking, over a client it borrows: one the
+// caller connects through Connect, or one already logged in (the panel's) whose working
+// folder becomes the root. Every path is absolute. Failures raise FtpError (FtpReplyError
+// with the server's reply, FtpCancelledError once the client's CancelRequested says so).
 class TUploadLink
 {
 public:
-    TUploadLink();
+    explicit TUploadLink(FtpClient &ftp) : m_ftp(ftp) {}
 
-    int Timeout = 30000;
     // Bytes of the file in transfer so far.
     std::function<void(qint64 done)> OnFileProgress;
-    // Set from any thread (or a signal handler): the running transfer stops with
-    // UploadCancelled at its next chunk, and so does every later call.
-    std::atomic<bool> *CancelFlag = nullptr;
 
-    // Logs in with Binary transfers and enters the remote folder; a folder that cannot be
-    // entered is an error, so that nothing lands in the login folder.
+    // Sets the client up from the settings, logs in with Binary transfers and enters the
+    // remote folder; a folder that cannot be entered is an error, so that nothing lands in
+    // the login folder.
     void Connect(const TFtpSettings &settings);
+    // Over a client already logged in: Binary transfers, and root (absolute) as the
+    // remote folder.
+    void UseFolder(const QString &root);
     void Disconnect();
     bool Connected() const { return m_ftp.Connected(); }
-    // The remote folder entered at connect, absolute, without a trailing "/".
+    // The remote folder, absolute, without a trailing "/".
     QString Root() const { return m_root; }
     // root + "/" + relative path.
     QString RemotePath(const QString &relative) const;
@@ -60,7 +54,7 @@ public:
 private:
     void checkCancel() const;
 
-    FtpClient m_ftp;
+    FtpClient &m_ftp;
     QString m_root;
 };
 

@@ -42,6 +42,7 @@ const Expected commands[] = {
     {"actPreview", "Preview", "Build and Preview", "Build the project and show it in the web browser",
      QKeySequence("F9"), "&Preview"},
     {"ActOpenOutputFolder", "Open output folder", "Open output folder", "", {}, "&Open output folder"},
+    {"actSettings", "Settings...", "Settings...", "Settings...", QKeySequence("Ctrl+T"), "&Settings..."},
     {"ActionDBFolder", "Open database folder", "Open database folder", "", {}, "&Open database folder"},
     {"ActionBackup", "Backup database ...", "Backup database ...", "", {}, "&Backup database ..."},
     {"ActionRestore", "Restore database ...", "Restore database ...", "", {}, "&Restore database ..."},
@@ -83,7 +84,7 @@ TEST_F(CommandTable, TheMenusComeInTheirOrderWithTheirEntries)
         menus << menu->text() + ": " + entries.join(' ');
     }
     EXPECT_EQ(menus, QStringList({"&File: actQuit", "&Edit: EditCopy1 EditCut1 EditPaste1",
-                                  "&Project: actBuild actPreview ActOpenOutputFolder",
+                                  "&Project: actBuild actPreview ActOpenOutputFolder - actSettings",
                                   "D&atabase: ActionDBFolder - ActionBackup ActionRestore",
                                   "&Help: Mail actHome ActionCheckForUpdates - ActionAbout"}));
 }

@@ -1,4 +1,5 @@
 #include "common/tempdir.h"
+#include "common/testdb.h"
 #include "clirun.h"
 #include "db/corvantadm.h"
 #include "site/buildproject.h"
@@ -225,24 +226,11 @@ TEST(CliDatabase, AFileHeldExclusivelyElsewhereExitsWithAPlainMessage)
     TempDir dir;
     const QString path = dir.path("held.fdb");
     ASSERT_EQ(cli({"init-db", "--database", path}).exitCode, 0);
-    // isql-fb with the system's own configuration holds the file exclusively.
-    QProcess isql;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("FIREBIRD");
-    isql.setProcessEnvironment(env);
-    isql.start("isql-fb", {"-user", "SYSDBA", "-password", "plumtrove", "-q", path});
-    ASSERT_TRUE(isql.waitForStarted());
-    isql.write("select 'held' from rdb$database;\n");
-    QByteArray output;
-    while (!output.contains("held") && isql.waitForReadyRead(20000))
-        output += isql.readAllStandardOutput();
-    ASSERT_TRUE(output.contains("held"));
+    const test::ExclusiveHolder isql(path);
+    ASSERT_TRUE(isql.holding());
 
     const CliRun check = cli({"check", "--database", path});
     EXPECT_EQ(check.exitCode, 1);
     EXPECT_EQ(check.err.trimmed(),
               "corvanta-cli check: The database " + path + " is in use by another program. Close it and try again.");
-    isql.write("quit;\n");
-    isql.closeWriteChannel();
-    isql.waitForFinished();
 }

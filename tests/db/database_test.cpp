@@ -1,27 +1,22 @@
 #include "common/datetime.h"
 #include "common/testdb.h"
+#include "datatest.h"
 #include "db/schema.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 using namespace corvanta;
 using namespace corvanta::db;
 using corvanta::test::TempDir;
+using corvanta::test::CountRows;
 using corvanta::test::TestDatabase;
 
 namespace {
-
-int count(TDataMod &dm, const QString &sql)
-{
-    auto q = dm.NewQuery(sql);
-    q->open();
-    q->next();
-    return q->asInt(QStringLiteral("N"));
-}
 
 QByteArray fileHash(const QString &path)
 {
@@ -30,22 +25,10 @@ QByteArray fileHash(const QString &path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
 }
 
-// A project with one row in every table; ids: project 1, page 2, collection 3, item 4,
-// template 5, snippet 6, second item 7.
+// FillProject's rows and a link from item 4 to item 7.
 void fillProject(TestDatabase &db)
 {
-    db.exec("insert into cms_project (project_id, project_name) values (1, 'P')");
-    db.exec("insert into cms_page (page_id, fk_project_id, page_name) values (2, 1, 'index.html')");
-    db.exec("update cms_project set fk_page_id = 2 where project_id = 1");
-    db.exec("insert into cms_collection (collection_id, fk_project_id, collection_name, collection_code, "
-            "fk_page_id, collection_sortby, collection_sortdesc) values (3, 1, 'News', 'NEWS', 2, 0, 0)");
-    db.exec("insert into cms_data (data_id, fk_project_id, data_name) values (4, 1, 'A')");
-    db.exec("insert into cms_data (data_id, fk_project_id, data_name) values (7, 1, 'B')");
-    db.exec("insert into cms_template (template_id, fk_project_id, template_name) values (5, 1, 'Full')");
-    db.exec("insert into cms_snippet (snippet_id, fk_project_id, snippet_name) values (6, 1, 'HEADER')");
-    db.exec("insert into cms_collection_data (fk_collection_id, fk_data_id) values (3, 4)");
-    db.exec("insert into cms_collection_data (fk_collection_id, fk_data_id) values (3, 7)");
-    db.exec("insert into cms_collection_template (fk_collection_id, fk_template_id) values (3, 5)");
+    test::FillProject(db);
     db.exec("insert into cms_data_data (fk_collection_id_master, fk_data_id_master, "
             "fk_collection_id_detail, fk_data_id_detail) values (3, 4, 3, 7)");
 }
@@ -56,8 +39,8 @@ TEST(Schema, CreatesAllTablesAndTheGenerator)
 {
     TestDatabase db;
     for (const QString &table : schemaTables())
-        EXPECT_EQ(count(db.dm(), "select count(*) as N from " + table), 0) << table.toStdString();
-    EXPECT_EQ(count(db.dm(), "select count(*) as N from rdb$generators where rdb$generator_name = 'GEN_CMS_ID'"), 1);
+        EXPECT_EQ(CountRows(db.dm(), "select count(*) as N from " + table), 0) << table.toStdString();
+    EXPECT_EQ(CountRows(db.dm(), "select count(*) as N from rdb$generators where rdb$generator_name = 'GEN_CMS_ID'"), 1);
 }
 
 TEST(Schema, DeletingAProjectRemovesAllItsRows)
@@ -66,7 +49,7 @@ TEST(Schema, DeletingAProjectRemovesAllItsRows)
     fillProject(db);
     db.exec("delete from cms_project where project_id = 1");
     for (const QString &table : schemaTables())
-        EXPECT_EQ(count(db.dm(), "select count(*) as N from " + table), 0) << table.toStdString();
+        EXPECT_EQ(CountRows(db.dm(), "select count(*) as N from " + table), 0) << table.toStdString();
 }
 
 TEST(Schema, DeletingAPageClearsHomePageReferences)
@@ -74,8 +57,8 @@ TEST(Schema, DeletingAPageClearsHomePageReferences)
     TestDatabase db;
     fillProject(db);
     db.exec("delete from cms_page where page_id = 2");
-    EXPECT_EQ(count(db.dm(), "select count(*) as N from cms_project where fk_page_id is null"), 1);
-    EXPECT_EQ(count(db.dm(), "select count(*) as N from cms_collection where fk_page_id is null"), 1);
+    EXPECT_EQ(CountRows(db.dm(), "select count(*) as N from cms_project where fk_page_id is null"), 1);
+    EXPECT_EQ(CountRows(db.dm(), "select count(*) as N from cms_collection where fk_page_id is null"), 1);
 }
 
 TEST(Schema, DeletingARecordRemovesItsMembershipsLinksAndTemplates)
@@ -94,9 +77,9 @@ TEST(Schema, DeletingARecordRemovesItsMembershipsLinksAndTemplates)
         TestDatabase db;
         fillProject(db);
         db.exec(c.deletion);
-        EXPECT_EQ(count(db.dm(), "select count(*) as N from cms_collection_data"), c.memberships) << c.deletion;
-        EXPECT_EQ(count(db.dm(), "select count(*) as N from cms_collection_template"), c.collectionTemplates) << c.deletion;
-        EXPECT_EQ(count(db.dm(), "select count(*) as N from cms_data_data"), c.links) << c.deletion;
+        EXPECT_EQ(CountRows(db.dm(), "select count(*) as N from cms_collection_data"), c.memberships) << c.deletion;
+        EXPECT_EQ(CountRows(db.dm(), "select count(*) as N from cms_collection_template"), c.collectionTemplates) << c.deletion;
+        EXPECT_EQ(CountRows(db.dm(), "select count(*) as N from cms_data_data"), c.links) << c.deletion;
     }
 }
 
@@ -157,6 +140,32 @@ TEST(Query, RoundTripsTextsBlobsDatesAndNulls)
     EXPECT_TRUE(isZeroDateTime(q->asDateTime("FTP_LAST_UPLOAD")));
 }
 
+// Whatever zone the process runs in: a time that Central Europe and North America skip, and
+// values carrying a zone, are stored with the fields they show.
+TEST(Query, DateTimesKeepTheirWallClockFields)
+{
+    TestDatabase db;
+    const QDateTime values[] = {
+        QDateTime(QDate(2024, 3, 31), QTime(2, 30)),
+        QDateTime(QDate(2024, 3, 10), QTime(2, 15, 0, 120)),
+        QDateTime(QDate(2026, 7, 1), QTime(23, 59, 59, 999), Qt::UTC),
+        QDateTime(QDate(2026, 1, 2), QTime(0, 30), QTimeZone("Asia/Kolkata")),
+    };
+    int id = 1;
+    for (const QDateTime &value : values)
+        db.exec("insert into cms_project (project_id, ftp_last_upload) values (:id, :when)", {{"id", id++}, {"when", value}});
+    db.reconnect();
+
+    auto q = db.dm().NewQuery("select ftp_last_upload from cms_project order by project_id");
+    q->open();
+    for (const QDateTime &value : values) {
+        ASSERT_TRUE(q->next());
+        const QDateTime stored = q->asDateTime(0);
+        EXPECT_EQ(stored.date(), value.date()) << value.toString(Qt::ISODateWithMs).toStdString();
+        EXPECT_EQ(stored.time(), value.time()) << value.toString(Qt::ISODateWithMs).toStdString();
+    }
+}
+
 TEST(Query, ReportsMisuseWithClearErrors)
 {
     TestDatabase db;
@@ -212,7 +221,15 @@ TEST(DataMod, CurrentProjectAndMarkUploaded)
     const QDateTime scanStarted(QDate(2026, 5, 6), QTime(7, 8, 9));
     db.dm().MarkUploaded(scanStarted);
     EXPECT_EQ(db.dm().LastUploadTime(), scanStarted);
-    EXPECT_EQ(count(db.dm(), "select count(*) as N from cms_project where ftp_last_upload is not null"), 1);
+    EXPECT_EQ(CountRows(db.dm(), "select count(*) as N from cms_project where ftp_last_upload is not null"), 1);
+
+    db.dm().SetProjectFtp({QString::fromUtf8("ftp.bücher.example:2121"), "club & co", "www/"});
+    EXPECT_EQ(db.dm().ProjectFtp().Server, QString::fromUtf8("ftp.bücher.example:2121"));
+    EXPECT_EQ(db.dm().ProjectFtp().Login, "club & co");
+    db.dm().SetProjectFtp({"", "", "www/"});
+    EXPECT_EQ(count(db.dm(), "select count(*) as N from cms_project where ftp_server is null and ftp_login is null "
+                             "and ftp_folder = 'www/' and project_id = 6"), 1);
+    EXPECT_EQ(count(db.dm(), "select count(*) as N from cms_project where ftp_folder is null"), 1);
 
     try {
         db.dm().SelectProject(42);
@@ -297,7 +314,7 @@ TEST(Transactions, CommitIsDurableAndAnUncommittedTransactionRollsBack)
     TDataMod other(db.path());
     other.Connect();
     FbTransaction snapshot(other.IBDBCorvanta, TransactionKind::Snapshot);
-    EXPECT_EQ(count(other, "select count(*) as N from cms_project"), 0);
+    EXPECT_EQ(CountRows(other, "select count(*) as N from cms_project"), 0);
     auto inSnapshot = other.NewQuery("select count(*) as N from cms_project", snapshot);
     inSnapshot->open();
     inSnapshot->next();
@@ -313,8 +330,8 @@ TEST(Transactions, CommitIsDurableAndAnUncommittedTransactionRollsBack)
         EXPECT_FALSE(kept.active());
     }
     // The other connection's read transaction sees the commit at once; its snapshot does not.
-    EXPECT_EQ(count(other, "select count(*) as N from cms_project where project_id = 2"), 1);
-    EXPECT_EQ(count(other, "select count(*) as N from cms_project"), 1);
+    EXPECT_EQ(CountRows(other, "select count(*) as N from cms_project where project_id = 2"), 1);
+    EXPECT_EQ(CountRows(other, "select count(*) as N from cms_project"), 1);
     inSnapshot->open();
     inSnapshot->next();
     EXPECT_EQ(inSnapshot->asInt("N"), 0);

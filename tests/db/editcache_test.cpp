@@ -13,17 +13,10 @@
 
 using namespace corvanta;
 using namespace corvanta::db;
+using corvanta::test::CountRows;
 using corvanta::test::TestDatabase;
 
 namespace {
-
-int count(TDataMod &dm, const QString &sql)
-{
-    auto q = dm.NewQuery(sql);
-    q->open();
-    q->next();
-    return q->asInt(0);
-}
 
 // Every column of a row; null stays apart from an empty text.
 QVariantList storedRow(TDataMod &dm, const QString &table, const QString &key, int id)
@@ -85,7 +78,7 @@ TEST_F(DataModuleTest, ASaveWithAnEmptyRequiredFieldIsRefusedAndKeepsTheInput)
     };
     for (const auto &c : cases) {
         TEditCache &cache = dm().*c.cache;
-        const int rowsBefore = count(dm(), QStringLiteral("select count(*) from ") + cache.Kind().Table);
+        const int rowsBefore = CountRows(dm(), QStringLiteral("select count(*) from ") + cache.Kind().Table);
         cache.Insert();
         for (auto it = c.values.begin(); it != c.values.end(); ++it)
             cache.SetFieldValue(it.key(), it.value());
@@ -99,7 +92,7 @@ TEST_F(DataModuleTest, ASaveWithAnEmptyRequiredFieldIsRefusedAndKeepsTheInput)
                 EXPECT_EQ(cache.FieldValue(it.key()), it.value());
             }
         }
-        EXPECT_EQ(count(dm(), QStringLiteral("select count(*) from ") + cache.Kind().Table), rowsBefore);
+        EXPECT_EQ(CountRows(dm(), QStringLiteral("select count(*) from ") + cache.Kind().Table), rowsBefore);
         cache.Cancel();
     }
 }
@@ -113,13 +106,13 @@ TEST_F(DataModuleTest, SavesAndDeletesAreWrittenAtOnceAndLeaveOtherColumnsAlone)
     ASSERT_TRUE(dm().CdsItem.Locate(itemId));
     dm().CdsItem.SetFieldValue("DATA_NAME", "Zürich & <Tokyo> 東京 ✓");
     ASSERT_TRUE(dm().CdsItem.Post());
-    EXPECT_EQ(count(dm(), QString("select count(*) from cms_data where fk_tag_id = 77 and data_name = "
+    EXPECT_EQ(CountRows(dm(), QString("select count(*) from cms_data where fk_tag_id = 77 and data_name = "
                                   "'Zürich & <Tokyo> 東京 ✓'")),
               1);
 
     dm().CdsProject.SetFieldValue("REMOTE_ROOT", "https://example.org/");
     ASSERT_TRUE(dm().CdsProject.Post());
-    EXPECT_EQ(count(dm(), QString("select count(*) from cms_project where ftp_server = 'ftp.example.com' and "
+    EXPECT_EQ(CountRows(dm(), QString("select count(*) from cms_project where ftp_server = 'ftp.example.com' and "
                                   "fk_collection_default = %1 and remote_root = 'https://example.org/'")
                               .arg(collectionId)),
               1);
@@ -129,7 +122,7 @@ TEST_F(DataModuleTest, SavesAndDeletesAreWrittenAtOnceAndLeaveOtherColumnsAlone)
     dm().CdsSnippet.SetFieldValue("SNIPPET_NAME", "FOOTER");
     dm().CdsSnippet.SetFieldValue("SNIPPET_TEXT", QString("<p>\r\n\t&copy;</p>"));
     ASSERT_TRUE(dm().CdsSnippet.Post());
-    EXPECT_EQ(count(dm(), QString("select count(*) from cms_snippet where snippet_id = %1 and fk_project_id = %2 and "
+    EXPECT_EQ(CountRows(dm(), QString("select count(*) from cms_snippet where snippet_id = %1 and fk_project_id = %2 and "
                                   "last_updated is null and snippet_abstract is null")
                               .arg(insertedSnippetId)
                               .arg(projectId)),
@@ -137,7 +130,7 @@ TEST_F(DataModuleTest, SavesAndDeletesAreWrittenAtOnceAndLeaveOtherColumnsAlone)
 
     ASSERT_TRUE(dm().CdsSnippet.Locate(insertedSnippetId));
     ASSERT_TRUE(dm().CdsSnippet.Delete());
-    EXPECT_EQ(count(dm(), QString("select count(*) from cms_snippet where snippet_id = %1").arg(insertedSnippetId)), 0);
+    EXPECT_EQ(CountRows(dm(), QString("select count(*) from cms_snippet where snippet_id = %1").arg(insertedSnippetId)), 0);
     EXPECT_EQ(dm().CdsSnippet.RowOfKey(insertedSnippetId), -1);
 }
 
@@ -205,11 +198,11 @@ TEST_F(DataModuleTest, AChangeTheDatabaseRefusesKeepsTheInput)
     EXPECT_TRUE(messages.shown[0].contains("truncation")) << messages.shown[0].toStdString();
     EXPECT_EQ(dm().CdsItem.State(), TCacheState::Editing);
     EXPECT_EQ(dm().CdsItem.AsString("DATA_NAME"), tooLong);
-    EXPECT_EQ(count(dm(), "select count(*) from cms_data where data_url is not null"), 0);
+    EXPECT_EQ(CountRows(dm(), "select count(*) from cms_data where data_url is not null"), 0);
 
     dm().CdsItem.SetFieldValue("DATA_NAME", "Short");
     EXPECT_TRUE(dm().CdsItem.Post());
-    EXPECT_EQ(count(dm(), "select count(*) from cms_data where data_url = 'https://example.com/a?b=1&c=2'"), 1);
+    EXPECT_EQ(CountRows(dm(), "select count(*) from cms_data where data_url = 'https://example.com/a?b=1&c=2'"), 1);
 }
 
 TEST_F(DataModuleTest, CachedRowsFollowAnUploadAndADeletedPageWithoutLosingAnEdit)
@@ -221,7 +214,7 @@ TEST_F(DataModuleTest, CachedRowsFollowAnUploadAndADeletedPageWithoutLosingAnEdi
     EXPECT_EQ(dm().LastUploadTime(), scanStarted);
     EXPECT_EQ(dm().CdsProject.AsString("REMOTE_ROOT"), "https://edited.example.com/");
     ASSERT_TRUE(dm().CdsProject.Post());
-    EXPECT_EQ(count(dm(), QString("select count(*) from cms_project where ftp_last_upload = '2026-07-01 12:00:01' "
+    EXPECT_EQ(CountRows(dm(), QString("select count(*) from cms_project where ftp_last_upload = '2026-07-01 12:00:01' "
                                   "and remote_root = 'https://edited.example.com/'")),
               1);
 
@@ -231,7 +224,7 @@ TEST_F(DataModuleTest, CachedRowsFollowAnUploadAndADeletedPageWithoutLosingAnEdi
     ASSERT_TRUE(dm().CdsPage.Delete());
     EXPECT_TRUE(dm().CdsCollection.IsNull("FK_PAGE_ID"));
     ASSERT_TRUE(dm().CdsCollection.Post()) << messages.shown.join("\n").toStdString();
-    EXPECT_EQ(count(dm(), "select count(*) from cms_collection where collection_abstract = 'edited'"), 1);
+    EXPECT_EQ(CountRows(dm(), "select count(*) from cms_collection where collection_abstract = 'edited'"), 1);
     dm().CdsProject.SetFieldValue("PROJECT_NAME", "P2");
     EXPECT_TRUE(dm().CdsProject.Post()) << messages.shown.join("\n").toStdString();
 }
@@ -264,7 +257,7 @@ TEST_F(DataModuleTest, AProjectNameIsAUniqueValidFolderName)
             dm().CdsProject.Cancel();
         }
     }
-    EXPECT_EQ(count(dm(), "select count(*) from cms_project where project_name = 'Zürich & <Co> ✓'"), 1);
+    EXPECT_EQ(CountRows(dm(), "select count(*) from cms_project where project_name = 'Zürich & <Co> ✓'"), 1);
 }
 
 TEST_F(DataModuleTest, RenamingAProjectMovesItsOutputFolderButNeverOverOneThatExists)

@@ -5,7 +5,6 @@
 #include "db/schema.h"
 
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -13,17 +12,10 @@
 
 using namespace corvanta;
 using namespace corvanta::db;
+using corvanta::test::CountRows;
 using corvanta::test::TestDatabase;
 
 namespace {
-
-int count(TDataMod &dm, const QString &sql)
-{
-    auto q = dm.NewQuery(sql);
-    q->open();
-    q->next();
-    return q->asInt(0);
-}
 
 const QString childRows = QStringLiteral("select count(*) from cms_project where project_name starting with 'Child '");
 
@@ -46,7 +38,7 @@ TEST(Processes, WorkSavedBeforeAKillSurvivesIt)
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
 
     db.reconnect();
-    EXPECT_EQ(count(db.dm(), childRows), 25);
+    EXPECT_EQ(CountRows(db.dm(), childRows), 25);
 }
 
 TEST(Processes, TwoProcessesWriteAndReadOneFileAtOnce)
@@ -58,14 +50,14 @@ TEST(Processes, TwoProcessesWriteAndReadOneFileAtOnce)
     int seenWhileRunning = 0;
     for (int id = 5000; id < 5150; ++id) {
         db.exec("insert into cms_project (project_id, project_name) values (:id, 'Parent')", {{"id", id}});
-        seenWhileRunning = std::max(seenWhileRunning, count(db.dm(), childRows));
+        seenWhileRunning = std::max(seenWhileRunning, CountRows(db.dm(), childRows));
     }
     ASSERT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
     EXPECT_EQ(child.readAllStandardOutput().count("saved "), 150);
     EXPECT_GT(seenWhileRunning, 0) << "the parent saw none of the child's rows while both ran";
-    EXPECT_EQ(count(db.dm(), childRows), 150);
-    EXPECT_EQ(count(db.dm(), "select count(*) from cms_project where project_name = 'Parent'"), 150);
+    EXPECT_EQ(CountRows(db.dm(), childRows), 150);
+    EXPECT_EQ(CountRows(db.dm(), "select count(*) from cms_project where project_name = 'Parent'"), 150);
 }
 
 TEST(Processes, AFileHeldExclusivelyElsewhereGivesAPlainMessage)
@@ -73,18 +65,8 @@ TEST(Processes, AFileHeldExclusivelyElsewhereGivesAPlainMessage)
     test::TempDir dir;
     const QString path = dir.path("held.fdb");
     CreateDatabase(path);
-    // isql-fb with the system's own configuration: an engine in its exclusive mode.
-    QProcess isql;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("FIREBIRD");
-    isql.setProcessEnvironment(env);
-    isql.start("isql-fb", {"-user", "SYSDBA", "-password", "plumtrove", "-q", path});
-    ASSERT_TRUE(isql.waitForStarted());
-    isql.write("select 'held' from rdb$database;\n");
-    QByteArray output;
-    while (!output.contains("held") && isql.waitForReadyRead(20000))
-        output += isql.readAllStandardOutput();
-    ASSERT_TRUE(output.contains("held")) << isql.readAllStandardError().toStdString();
+    test::ExclusiveHolder isql(path);
+    ASSERT_TRUE(isql.holding()) << isql.errors().toStdString();
 
     TDataMod dm(path);
     try {
@@ -94,9 +76,6 @@ TEST(Processes, AFileHeldExclusivelyElsewhereGivesAPlainMessage)
         EXPECT_EQ(e.message().toStdString(),
                   ("The database " + path + " is in use by another program. Close it and try again.").toStdString());
     }
-    isql.write("quit;\n");
-    isql.closeWriteChannel();
-    isql.waitForFinished();
-    ASSERT_EQ(isql.state(), QProcess::NotRunning);
+    ASSERT_TRUE(isql.release());
     EXPECT_NO_THROW(dm.Connect()) << "the file is free again";
 }

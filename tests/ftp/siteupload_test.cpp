@@ -42,6 +42,7 @@ TEST(FtpSettings, PasswordIsBase64OfWindows1252AndTheFileIsPrivate)
     ftp.Password = QString::fromUtf8("Pä€ss");
     ftp.Folder = "htdocs/site";
     ftp.VerifyUploads = false;
+    ftp.AcceptedFingerprints = {"AB:CD:EF", "0123"};
     WriteFtpSettings(settings, ftp);
 
     EXPECT_EQ(settings.value("2.0/FTP/Password").toByteArray(), base64Cp1252({'P', 0xE4, 0x80, 's', 's'}));
@@ -59,6 +60,7 @@ TEST(FtpSettings, PasswordIsBase64OfWindows1252AndTheFileIsPrivate)
     EXPECT_EQ(back.Password, ftp.Password);
     EXPECT_EQ(back.Folder, ftp.Folder);
     EXPECT_FALSE(back.VerifyUploads);
+    EXPECT_EQ(back.AcceptedFingerprints, ftp.AcceptedFingerprints);
 }
 
 TEST(FtpSettings, MissingValuesReadAsEmptyWithVerificationOn)
@@ -270,10 +272,11 @@ protected:
     {
         Settings.Server = "127.0.0.1";
         Settings.Port = server.Port();
-        Settings.Login = FtpServerProcess::User();
+        if (Settings.Login.isEmpty())
+            Settings.Login = FtpServerProcess::User();
         Settings.Password = FtpServerProcess::Password();
         Settings.Folder = folder;
-        Link.Timeout = 5000;
+        Client.Timeout = 5000;
         Link.Connect(Settings);
     }
     void ExpectMirrored(const FtpServerProcess &server)
@@ -295,7 +298,8 @@ protected:
     TempDir Out;
     QList<TUploadFile> Files;
     TFtpSettings Settings;
-    TUploadLink Link;
+    FtpClient Client;
+    TUploadLink Link{Client};
 };
 
 TEST_F(SiteTransferTest, MirrorsFoldersAndVerifiesWithEachHash)
@@ -397,21 +401,45 @@ TEST_F(SiteTransferTest, ARemoteFolderThatCannotBeEnteredIsAnError)
     EXPECT_FALSE(Link.Connected());
 }
 
-TEST_F(SiteTransferTest, SettingsThisClientCannotHonourAreRefusedBeforeAnythingIsSent)
+TEST_F(SiteTransferTest, PassiveOnlyServerTakesTheSite)
 {
-    PyFtpServer server;
-    for (const bool tls : {false, true}) {
-        Settings = {};
-        Settings.Passive = !tls;
-        Settings.RequireTls = tls;
-        try {
-            Connect(server);
-            ADD_FAILURE() << "connected";
-        } catch (const FtpError &e) {
-            EXPECT_TRUE(e.message().startsWith(tls ? "TLS is required" : "Passive mode is not available")) << e.what();
-        }
-    }
-    EXPECT_TRUE(server.Commands().isEmpty());
+    VsFtpServer server(true, false);
+    QDir(server.Root()).mkpath("site");
+    Settings.Login = VsFtpServer::AnonymousUser();
+    Settings.Passive = true;
+    Connect(server);
+    TSiteTransfer transfer(Link, Out.path());
+    TTransferReport report;
+    transfer.Send(Files, report);
+    EXPECT_TRUE(report.Succeeded()) << report.Error.toStdString();
+    EXPECT_EQ(report.Sent, 4);
+    ExpectMirrored(server);
+}
+
+TEST_F(SiteTransferTest, RequiredTlsWithAnAcceptedCertificateEncryptsTheUpload)
+{
+    ProFtpServer server(QString(), true);
+    QDir(server.Root()).mkpath("site");
+    Settings.RequireTls = true;
+    // A certificate that fails the check is refused until the user accepts its fingerprint.
+    EXPECT_THROW(Connect(server), FtpError);
+    const QString refused = Client.RefusedFingerprint();
+    ASSERT_FALSE(refused.isEmpty());
+    Settings.AcceptedFingerprints = {refused};
+    Connect(server);
+    EXPECT_TRUE(Client.Encrypted());
+    TSiteTransfer transfer(Link, Out.path());
+    TTransferReport report;
+    transfer.Send(Files, report);
+    EXPECT_TRUE(report.Succeeded()) << report.Error.toStdString();
+    EXPECT_EQ(report.Verified, 4);
+    ExpectMirrored(server);
+    Link.Disconnect();
+
+    // Without TLS on the server, Require TLS sends no password.
+    PyFtpServer plain;
+    EXPECT_THROW(Connect(plain), FtpError);
+    EXPECT_TRUE(plain.Commands().filter("PASS").isEmpty());
 }
 
 TEST_F(SiteTransferTest, ADroppedConnectionLeavesTheCompleteFileInPlace)
@@ -436,7 +464,7 @@ TEST_F(SiteTransferTest, CancelStopsBeforeTheNextFile)
     QDir(server.Root()).mkpath("site");
     Connect(server);
     std::atomic<bool> cancel{false};
-    Link.CancelFlag = &cancel;
+    Client.CancelRequested = [&] { return cancel.load(); };
     TSiteTransfer transfer(Link, Out.path());
     transfer.OnLog = [&](const QString &) { cancel = true; };
     TTransferReport report;

@@ -216,4 +216,72 @@ TEST_F(WorkerTest, CancelAlsoDropsQueuedRequestsButNotLaterOnes)
     EXPECT_TRUE(QFileInfo(Server->RootPath("later")).isDir());
 }
 
+// A built site into the folder entered at connect, wherever the panel has gone since.
+TEST_F(WorkerTest, TransferSiteMirrorsTheSiteIntoTheGivenFolderAndReportsIt)
+{
+    EnsureCoreApplication();
+    Start({"--hash", "XSHA1"});
+    QDir(Server->Root()).mkpath("www");
+    QDir(Server->Root()).mkpath("elsewhere");
+    QList<TUploadFile> files;
+    for (const char *name : {"index.html", "images/thumbs/a.png", "download/Grüße & <b>.pdf"}) {
+        const QString path = QString::fromUtf8(name);
+        WriteFile(Local("out/" + path), QByteArray(name).repeated(1000));
+        files << TUploadFile{path, QFileInfo(Local("out/" + path)).size(), {}};
+    }
+    QList<std::pair<qint64, qint64>> filesProgress;
+    QObject::connect(Worker.get(), &FtpWorker::FilesProgress, Worker.get(),
+                     [&](qint64 position, qint64 maximum) { filesProgress << std::pair{position, maximum}; });
+    ASSERT_EQ(Wait(Worker->ChangeDir("elsewhere")).Result, FtpOutcome::Done);
+
+    const FtpOutcome sent = Wait(Worker->TransferSite(Local("out"), "/www", files, true));
+    ASSERT_EQ(sent.Result, FtpOutcome::Done) << sent.Message.toStdString();
+    EXPECT_TRUE(sent.Transfer.Succeeded());
+    EXPECT_EQ(sent.Transfer.Sent, 3);
+    EXPECT_EQ(sent.Transfer.Verified, 3);
+    for (const TUploadFile &f : files)
+        EXPECT_EQ(ReadFile(Server->RootPath("www/" + f.Path)), ReadFile(Local("out/" + f.Path))) << f.Path.toStdString();
+    EXPECT_TRUE(QDir(Server->RootPath("elsewhere")).isEmpty());
+    ASSERT_FALSE(filesProgress.isEmpty());
+    EXPECT_EQ(filesProgress.last(), (std::pair<qint64, qint64>{3, 3}));
+    EXPECT_TRUE(Log.contains("sent images/thumbs/a.png")) << Log.join('\n').toStdString();
+    EXPECT_FALSE(Progress.isEmpty());
+}
+
+TEST_F(WorkerTest, TransferSiteFailsOnAMismatchAndWithoutAConnection)
+{
+    EnsureCoreApplication();
+    Start({"--hash", "XMD5", "--wrong-hash"});
+    WriteFile(Local("out/index.html"), "new page");
+    WriteFile(Server->RootPath("index.html"), "old page");
+    const QList<TUploadFile> files{{"index.html", 8, {}}};
+    const FtpOutcome mismatch = Wait(Worker->TransferSite(Local("out"), "/", files, true));
+    EXPECT_EQ(mismatch.Result, FtpOutcome::Failed);
+    EXPECT_EQ(mismatch.Transfer.Mismatched, QStringList{"index.html"});
+    EXPECT_EQ(ReadFile(Server->RootPath("index.html")), "old page");
+
+    ASSERT_EQ(Wait(Worker->Disconnect()).Result, FtpOutcome::Done);
+    const FtpOutcome offline = Wait(Worker->TransferSite(Local("out"), "/", files, false));
+    EXPECT_EQ(offline.Result, FtpOutcome::Failed);
+    EXPECT_EQ(ReadFile(Server->RootPath("index.html")), "old page");
+}
+
+TEST_F(WorkerTest, CancelStopsATransferOfTheSiteAndKeepsItsReport)
+{
+    EnsureCoreApplication();
+    Start({"--throttle", "262144"});
+    const QByteArray big(2 * 1024 * 1024, 'b');
+    WriteFile(Local("out/a.bin"), big);
+    WriteFile(Local("out/b.bin"), big);
+    const QList<TUploadFile> files{{"a.bin", big.size(), {}}, {"b.bin", big.size(), {}}};
+    const quint64 request = Worker->TransferSite(Local("out"), "/", files, false);
+    WaitForProgress();
+    CancelAndExpectCancelled(request);
+    EXPECT_TRUE(Finished.value(request).Transfer.Cancelled);
+    EXPECT_EQ(Finished.value(request).Transfer.Sent, 0);
+    EXPECT_FALSE(QFileInfo::exists(Server->RootPath("a.bin")));
+    EXPECT_FALSE(QFileInfo::exists(Server->RootPath("b.bin")));
+    EXPECT_FALSE(QFileInfo::exists(Server->RootPath(PartialName("a.bin"))));
+}
+
 }

@@ -120,7 +120,8 @@ TEST_F(Loader, ReadsAWholeProjectInTenSteps)
     EXPECT_EQ(charlie->Data.Url, "https://example.org/Charlie");
     EXPECT_EQ(charlie->Data.Text, "{\\rtf1 Charlie}");
     EXPECT_EQ(charlie->Data.Abstract, "abstract");
-    EXPECT_EQ(charlie->Data.DateTime, QDateTime(QDate(2026, 1, 3), QTime(10, 0)));
+    EXPECT_EQ(charlie->Data.DateTime.date(), QDate(2026, 1, 3));
+    EXPECT_EQ(charlie->Data.DateTime.time(), QTime(10, 0));
     EXPECT_EQ(charlie->Data.FileData.SizeKB, 2);
     EXPECT_TRUE(isZeroDateTime(f.Items->FindByKey("122")->Data.DateTime));
     // The home page comes from the last collection holding the item, also when it has none.

@@ -1,0 +1,86 @@
+// The Upload tab's list filled from a scan of an output folder of 20,000 files (200 folders of
+// 100): the scan on its worker thread, every row into the list's model, the view shown, until
+// the scan has finished. "longest_stall_ms" is the longest time the event loop did not get to
+// a 5 ms timer while it ran: how long the window could not answer the user.
+#include "app/uploadlist.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+
+using namespace corvanta;
+using namespace corvanta::app;
+using namespace corvanta::ftp;
+
+namespace {
+
+void writeSite(const QString &root)
+{
+    const QByteArray page(2048, 'x');
+    for (int d = 0; d < 200; ++d) {
+        const QString dir = root + QStringLiteral("/section-%1/sub").arg(d);
+        QDir().mkpath(dir);
+        for (int f = 0; f < 100; ++f) {
+            QFile file(dir + QStringLiteral("/page-%1.html").arg(f));
+            if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size())
+                qFatal("cannot write the benchmark site");
+        }
+    }
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir site;
+    writeSite(site.path());
+
+    benchmark::RegisterBenchmark("ScanIntoUploadListView/20000_files", [&](benchmark::State &state) {
+        qint64 longestStall = 0;
+        for (auto _ : state) {
+            TUploadListModel model;
+            QTreeView view;
+            view.setModel(&model);
+            view.setUniformRowHeights(true);
+            view.setRootIsDecorated(false);
+            view.resize(800, 600);
+            view.show();
+            TUploadScanner scanner;
+            QEventLoop loop;
+            QObject::connect(&scanner, &TUploadScanner::FilesFound, &view,
+                             [&](int tag, const QList<TUploadFile> &files) {
+                                 if (tag == scanner.CurrentTag())
+                                     model.Append(files);
+                             });
+            QObject::connect(&scanner, &TUploadScanner::Finished, &loop, &QEventLoop::quit);
+            QElapsedTimer sinceTick;
+            QTimer tick;
+            QObject::connect(&tick, &QTimer::timeout, [&] {
+                longestStall = qMax(longestStall, sinceTick.restart());
+            });
+            tick.start(5);
+            sinceTick.start();
+            scanner.Start(site.path(), QDateTime(), Clock());
+            loop.exec();
+            view.viewport()->repaint();
+            if (model.rowCount() != 20000)
+                state.SkipWithError("the list missed files");
+        }
+        state.counters["longest_stall_ms"] = double(longestStall);
+    })->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
