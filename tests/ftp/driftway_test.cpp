@@ -237,6 +237,19 @@ TEST_F(DriftwayTest, TheEndOfEachCommandFindsThePanelReadyForTheNext)
     EXPECT_EQ(Panel->CurrentDir(), "/docs/sub");
 }
 
+TEST_F(DriftwayTest, RefreshShowsTheFolderTheWorkerIsInAfterItsOwnRequests)
+{
+    Connect();
+    // What the Upload tab does: enter its folder through the worker, then refresh the panel
+    // (the worker runs the two in order).
+    Panel->Worker().ChangeDir(QStringLiteral("docs"));
+    Panel->Refresh();
+    WaitIdle();
+    EXPECT_EQ(Panel->CurrentDir(), "/docs");
+    EXPECT_EQ(Panel->DirectoryBox()->currentText(), "/docs");
+    EXPECT_EQ(LogLines().filter("Transferring data for").last(), "Transferring data for /docs");
+}
+
 TEST_F(DriftwayTest, DestroyingAConnectedPanelSaysGoodbye)
 {
     Connect();
