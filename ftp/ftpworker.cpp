@@ -274,6 +274,8 @@ quint64 FtpWorker::Download(const std::shared_ptr<const TFtpFileCollector> &coll
     return post([collected, localDir](FtpWorkerEngine &e) {
         TFtpFileDownloader &downloader = e.Core().Downloader();
         downloader.SetLocalDir(localDir);
+        // The downloader leaves the count of files to its caller.
+        e.Core().FilesProgress()->SetMaximum(collected->GetRemoteFiles().size());
         return e.Result(downloader.Run(*collected));
     });
 }

@@ -439,11 +439,14 @@ void TKvDriftway::startListing()
     m_list->SetDirCount(0);
     m_list->SetTotalBytes(0);
     m_list->LayoutColumns(true, m_optionsView);
-    info("Transferring data for %0:s", {m_currentDir});
 }
 
 void TKvDriftway::showListing(const FtpOutcome &outcome, std::function<void()> then)
 {
+    // The folder the server listed: another user of the worker may have changed it.
+    if (outcome.Result == FtpOutcome::Done)
+        m_currentDir = outcome.CurrentDir;
+    info("Transferring data for %0:s", {m_currentDir});
     if (outcome.Result != FtpOutcome::Done) {
         showError(DriftwayFormat("Could not list %0:s: %1:s", {m_currentDir, outcome.Message}));
         emit Changed();
@@ -451,7 +454,6 @@ void TKvDriftway::showListing(const FtpOutcome &outcome, std::function<void()> t
             then();
         return;
     }
-    m_currentDir = outcome.CurrentDir;
     m_dirBox->setEditText(m_currentDir);
     if (m_dirBox->findText(m_currentDir, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
         m_dirBox->addItem(m_currentDir);

@@ -237,6 +237,19 @@ TEST_F(DriftwayTest, TheEndOfEachCommandFindsThePanelReadyForTheNext)
     EXPECT_EQ(Panel->CurrentDir(), "/docs/sub");
 }
 
+TEST_F(DriftwayTest, RefreshShowsTheFolderTheWorkerIsInAfterItsOwnRequests)
+{
+    Connect();
+    // What the Upload tab does: enter its folder through the worker, then refresh the panel
+    // (the worker runs the two in order).
+    Panel->Worker().ChangeDir(QStringLiteral("docs"));
+    Panel->Refresh();
+    WaitIdle();
+    EXPECT_EQ(Panel->CurrentDir(), "/docs");
+    EXPECT_EQ(Panel->DirectoryBox()->currentText(), "/docs");
+    EXPECT_EQ(LogLines().filter("Transferring data for").last(), "Transferring data for /docs");
+}
+
 TEST_F(DriftwayTest, DestroyingAConnectedPanelSaysGoodbye)
 {
     Connect();
@@ -620,8 +633,13 @@ TEST_F(DriftwayTest, DeleteRenameNewFolderAndDownloadWorkOnTheServer)
     Answers.Folder = Local("down");
     QDir().mkpath(Local("down"));
     Answers.Shown.clear();
+    QList<std::pair<qint64, qint64>> filesProgress;
+    QObject::connect(Panel, &TKvDriftway::FilesProgress, Panel,
+                     [&](qint64 position, qint64 maximum) { filesProgress << std::pair{position, maximum}; });
     Trigger(dcDownload);
     EXPECT_EQ(Answers.Shown, (QStringList{"folder: Choose", "confirm: Download 3 KB in 2 files and 2 directories?"}));
+    ASSERT_FALSE(filesProgress.isEmpty());
+    EXPECT_EQ(filesProgress.last(), (std::pair<qint64, qint64>{2, 2}));
     EXPECT_EQ(ReadFile(Local("down/docs/a.txt")), "alpha");
     EXPECT_EQ(ReadFile(Local("down/docs/sub/b.txt")), QByteArray(1500, 'b'));
 
