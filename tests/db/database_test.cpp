@@ -227,9 +227,9 @@ TEST(DataMod, CurrentProjectAndMarkUploaded)
     EXPECT_EQ(db.dm().ProjectFtp().Server, QString::fromUtf8("ftp.bücher.example:2121"));
     EXPECT_EQ(db.dm().ProjectFtp().Login, "club & co");
     db.dm().SetProjectFtp({"", "", "www/"});
-    EXPECT_EQ(count(db.dm(), "select count(*) as N from cms_project where ftp_server is null and ftp_login is null "
-                             "and ftp_folder = 'www/' and project_id = 6"), 1);
-    EXPECT_EQ(count(db.dm(), "select count(*) as N from cms_project where ftp_folder is null"), 1);
+    EXPECT_EQ(CountRows(db.dm(), "select count(*) as N from cms_project where ftp_server is null and ftp_login is null "
+                                 "and ftp_folder = 'www/' and project_id = 6"), 1);
+    EXPECT_EQ(CountRows(db.dm(), "select count(*) as N from cms_project where ftp_folder is null"), 1);
 
     try {
         db.dm().SelectProject(42);
