@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -50,9 +51,12 @@ TMainForm::TMainForm(db::TDataMod &dm, IDialogs &dialogs, const std::vector<TabD
       m_header(new HeaderStrip(this)),
       m_tabs(new QTabWidget(this)),
       m_alerts(nullptr),
-      m_progress(new QProgressBar(this)),
-      m_progressLabel(new QLabel(this)),
-      m_updateChecker(new UpdateChecker(this))
+      m_buildBar(new QWidget(this)),
+      m_buildStage(new QLabel(m_buildBar)),
+      m_buildProgress(new QProgressBar(m_buildBar)),
+      m_cancelBuild(new QPushButton(QStringLiteral("Cancel"), m_buildBar)),
+      m_updateChecker(new UpdateChecker(this)),
+      m_siteBuild(new SiteBuild(this))
 {
     setObjectName(QStringLiteral("MainForm"));
     auto *central = new QWidget(this);
@@ -65,12 +69,7 @@ TMainForm::TMainForm(db::TDataMod &dm, IDialogs &dialogs, const std::vector<TabD
     m_alerts = new AlertArea(central);
     m_tabs->setObjectName(QStringLiteral("tabs"));
     m_tabs->setIconSize(QSize(24, 24));
-    m_progress->setRange(0, 0);
-    m_progress->setMaximumWidth(200);
-    statusBar()->addPermanentWidget(m_progressLabel);
-    statusBar()->addPermanentWidget(m_progress);
-    m_progress->hide();
-    m_progressLabel->hide();
+    createBuildBar();
 
     FormCreate();
     registerCommands();
@@ -102,8 +101,8 @@ TMainForm::~TMainForm()
     qApp->removeEventFilter(this);
     // QWidget's destructor still moves the focus, after the members are gone.
     disconnect(m_focusConnection);
-    // The build has its own attachment; let it end before the tabs and the data module go.
-    m_build.waitForFinished();
+    // A running build has its own attachment: it stops at its next file and is waited for.
+    delete m_siteBuild;
     m_tabPages.clear(); // before their pages, which the tab control owns
 }
 
@@ -204,7 +203,8 @@ void TMainForm::ApplicationEvents1Idle()
 {
     for (const auto &tab : m_tabPages)
         tab->Idle();
-    if (m_dm.CurrentProjectId() == m_projectId)
+    // A project being inserted becomes the one shown only once it is saved.
+    if (m_dm.CdsProject.State() == db::TCacheState::Inserting || m_dm.CurrentProjectId() == m_projectId)
         return;
     m_projectId = m_dm.CurrentProjectId();
     for (const auto &tab : m_tabPages)
@@ -267,22 +267,57 @@ void TMainForm::BuildSite(bool launch, std::function<void()> whenBuilt)
             m_tabs->setCurrentIndex(i);
     }
     m_building = true;
-    m_progressLabel->setText(QStringLiteral("Building %1 ...").arg(m_dm.CurrentProjectName()));
-    m_progressLabel->show();
-    m_progress->show();
+    m_launchAfterBuild = launch;
+    m_whenBuilt = std::move(whenBuilt);
+    m_cancelBuild->setEnabled(true);
+    showBuildProgress(0);
+    m_buildBar->show();
     UpdateCommands();
-    m_build = StartBuild(m_dm.IBDBCorvanta.databaseName(), m_dm.CurrentProjectId(), m_dm.OutputFolder())
-                  .then(this, [this, launch, whenBuilt](const BuildOutcome &outcome) {
-                      buildFinished(outcome, launch, whenBuilt);
-                  });
+    m_siteBuild->start(m_dm.IBDBCorvanta.databaseName(), m_dm.CurrentProjectId(), m_dm.OutputFolder());
 }
 
-void TMainForm::buildFinished(const BuildOutcome &outcome, bool launch, const std::function<void()> &whenBuilt)
+void TMainForm::createBuildBar()
+{
+    auto *layout = new QHBoxLayout(m_buildBar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_buildStage);
+    layout->addWidget(m_buildProgress);
+    layout->addWidget(m_cancelBuild);
+    m_buildStage->setObjectName(QStringLiteral("buildStage"));
+    m_buildProgress->setObjectName(QStringLiteral("buildProgress"));
+    m_buildProgress->setRange(0, BuildStageCount);
+    m_buildProgress->setFormat(QStringLiteral("%v / %m"));
+    m_buildProgress->setMaximumWidth(120);
+    m_cancelBuild->setObjectName(QStringLiteral("cancelBuild"));
+    m_cancelBuild->setToolTip(QStringLiteral("Stop the build; every file it wrote stays whole"));
+    statusBar()->addPermanentWidget(m_buildBar);
+    m_buildBar->hide();
+    connect(m_siteBuild, &SiteBuild::progress, this, &TMainForm::showBuildProgress);
+    connect(m_siteBuild, &SiteBuild::finished, this, &TMainForm::buildFinished);
+    connect(m_cancelBuild, &QPushButton::clicked, this, [this] {
+        m_cancelBuild->setEnabled(false);
+        m_buildStage->setText(QStringLiteral("Cancelling the build ..."));
+        m_siteBuild->cancel();
+    });
+}
+
+void TMainForm::showBuildProgress(int done)
+{
+    if (done < BuildStageCount && m_cancelBuild->isEnabled())
+        m_buildStage->setText(QStringLiteral("Building %1: %2 ...").arg(m_dm.CurrentProjectName(), BuildStageName(done)));
+    m_buildProgress->setValue(done);
+}
+
+void TMainForm::buildFinished(const BuildOutcome &outcome)
 {
     m_building = false;
-    m_progress->hide();
-    m_progressLabel->hide();
+    m_buildBar->hide();
+    const std::function<void()> whenBuilt = std::exchange(m_whenBuilt, {});
     UpdateCommands();
+    if (outcome.cancelled) {
+        ShowAlert(QStringLiteral("Build cancelled"), windowTitle());
+        return;
+    }
     if (!outcome.error.isEmpty()) {
         m_dialogs.message(MessageKind::Error, windowTitle(), outcome.error);
         return;
@@ -296,7 +331,7 @@ void TMainForm::buildFinished(const BuildOutcome &outcome, bool launch, const st
                                          "site is incomplete:\n\n")
                               + outcome.report.LoadErrors.join(u'\n'));
     }
-    if (launch) {
+    if (m_launchAfterBuild) {
         ShowAlert(QStringLiteral("Launching web browser for index.html..."), windowTitle());
         openLocal(outcome.report.OutputFolder + QStringLiteral("index.html"));
     }

@@ -3,7 +3,6 @@
 #include "sitebuild.h"
 #include "tabregistry.h"
 
-#include <QFuture>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -13,6 +12,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QTabWidget;
 
 namespace corvanta::db {
@@ -45,8 +45,8 @@ public:
 
     // The in-window notification (the data module's ShowAlert).
     void ShowAlert(const QString &message, const QString &header);
-    // Builds the current project off the UI thread; with launch, then opens index.html.
-    // whenBuilt runs after a successful build.
+    // Builds the current project off the UI thread, showing its stages with a Cancel button;
+    // with launch, then opens index.html. whenBuilt runs after a successful build.
     void BuildSite(bool launch, std::function<void()> whenBuilt = {});
     bool building() const { return m_building; }
     // Computes every command's enabled state from the window's facts.
@@ -66,7 +66,9 @@ private:
     void createTabs(const std::vector<TabDescriptor> &tabs);
     void restorePlacement();
     void ApplicationEvents1Idle();
-    void buildFinished(const BuildOutcome &outcome, bool launch, const std::function<void()> &whenBuilt);
+    void showBuildProgress(int done);
+    void createBuildBar();
+    void buildFinished(const BuildOutcome &outcome);
     // Opens a file or folder with the desktop's default handler, with a message when it cannot.
     void openLocal(const QString &path);
     void openAddress(const QUrl &url);
@@ -87,13 +89,19 @@ private:
     HeaderStrip *m_header;
     QTabWidget *m_tabs;
     AlertArea *m_alerts;
-    QProgressBar *m_progress;
-    QLabel *m_progressLabel;
+    // In the status bar while a build runs: its stage, its progress and Cancel.
+    QWidget *m_buildBar;
+    QLabel *m_buildStage;
+    QProgressBar *m_buildProgress;
+    QPushButton *m_cancelBuild;
     UpdateChecker *m_updateChecker;
     std::unique_ptr<TabContext> m_context;
     std::vector<std::unique_ptr<ITab>> m_tabPages;
-    QFuture<void> m_build;
+    SiteBuild *m_siteBuild;
     bool m_building = false;
+    // What the running build does when it has succeeded.
+    bool m_launchAfterBuild = false;
+    std::function<void()> m_whenBuilt;
     QTimer m_idle;
     QMetaObject::Connection m_focusConnection;
     int m_projectId = -1; // the project shown; -1 so that the first idle pass opens one

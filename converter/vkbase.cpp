@@ -38,22 +38,18 @@ QByteArray TStringListIndex::Value(const QByteArrayList &list, const QByteArray 
 {
     if (list.constData() != m_list.constData() || list.size() != m_list.size()) {
         m_list = list;
-        m_firstByName.clear();
-        m_firstByName.reserve(list.size());
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            const qsizetype eq = list[i].indexOf('=');
+        m_valueByName.clear();
+        m_valueByName.reserve(list.size());
+        for (const QByteArray &line : list) {
+            const qsizetype eq = line.indexOf('=');
             if (eq < 0)
                 continue;
-            const QString key = QString::fromUtf8(list[i].left(eq)).toCaseFolded();
-            if (!m_firstByName.contains(key))
-                m_firstByName.insert(key, i);
+            const QString key = QString::fromUtf8(line.left(eq)).toCaseFolded();
+            if (!m_valueByName.contains(key))
+                m_valueByName.insert(key, line.mid(eq + 1));
         }
     }
-    const auto found = m_firstByName.constFind(QString::fromUtf8(name).toCaseFolded());
-    if (found == m_firstByName.cend())
-        return QByteArray();
-    const QByteArray &line = m_list[*found];
-    return line.mid(line.indexOf('=') + 1);
+    return m_valueByName.value(QString::fromUtf8(name).toCaseFolded());
 }
 
 void setStringListValue(QByteArrayList &list, const QByteArray &name, const QByteArray &value)

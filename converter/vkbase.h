@@ -69,8 +69,11 @@ public:
     QByteArray Value(const QByteArrayList &list, const QByteArray &name);
 
 private:
-    QByteArrayList m_list; // shares the caller's list, so any change to that list detaches from it
-    QHash<QString, qsizetype> m_firstByName;
+    // Shares the caller's list, so that any change to that list detaches the caller's copy and
+    // shows as other data. Only ever read through const access: a non-const access would detach
+    // this copy instead and make the next call index the unchanged list again.
+    QByteArrayList m_list;
+    QHash<QString, QByteArray> m_valueByName;
 };
 
 // A double quote inside an attribute value would end the value early.

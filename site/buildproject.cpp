@@ -7,6 +7,7 @@
 #include "u_factory.h"
 
 #include <QDir>
+#include <QThread>
 
 namespace corvanta::site {
 
@@ -53,11 +54,15 @@ TBuildReport BuildProject(db::TDataMod &dm, const TBuildOptions &options)
     if (!QDir().mkpath(options.OutputFolder))
         throw Error(QStringLiteral("Cannot create the output folder %1").arg(options.OutputFolder));
 
-    TKvVelkaroXHTML converter;
-    ConfigureConverter(converter);
-    converter.OptionsHead().DateClock = options.Clock;
+    auto newConverter = [clock = options.Clock] {
+        auto converter = std::make_unique<TKvVelkaroXHTML>();
+        ConfigureConverter(*converter);
+        converter->OptionsHead().DateClock = clock;
+        return converter;
+    };
+    const std::unique_ptr<TKvVelkaroXHTML> converter = newConverter();
     TCorvantaBuilder builder;
-    builder.SetConverter(&converter);
+    builder.SetConverter(converter.get());
     const TBuildLog log(options.Log);
     log.Info(QStringLiteral("Configure"));
     builder.SetOutputFolder(options.OutputFolder);
@@ -67,6 +72,8 @@ TBuildReport BuildProject(db::TDataMod &dm, const TBuildOptions &options)
     factory.Cancelled = options.Cancelled;
     factory.Log = log;
     factory.Clock = options.Clock;
+    factory.TextThreads = options.TextThreads > 0 ? options.TextThreads : qMin(QThread::idealThreadCount(), 8);
+    factory.NewConverter = newConverter;
     log.Info(QStringLiteral("Load"));
     factory.Load();
     log.Info(QStringLiteral("Build"));

@@ -47,6 +47,8 @@ struct TBuildOptions
     std::function<bool()> Cancelled;
     TBuildLogSink Log;
     corvanta::Clock Clock;
+    // Threads that convert the item texts before the pages are rendered; 0 for one per core.
+    int TextThreads = 0;
 };
 
 // Builds the data module's current project into the options' output folder (created when

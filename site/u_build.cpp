@@ -11,6 +11,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace corvanta::site {
 
@@ -29,27 +35,105 @@ QByteArrayList toBytes(const QStringList &lines)
 
 }
 
+namespace {
+
+struct TConversion
+{
+    QString Html;
+    QStringList Errors;
+};
+
+TConversion convertRichText(TKvVelkaroXHTML &converter, const QString &text)
+{
+    TConversion result;
+    converter.OnLog = [&result](TVkBase *, TLogLevel level, const QByteArray &line) {
+        if (level >= logError)
+            result.Errors << QString::fromUtf8(line);
+    };
+    result.Html = QString::fromUtf8(converter.Convert(text.toUtf8()));
+    converter.OnLog = nullptr;
+    return result;
+}
+
+bool isRichText(const QString &text)
+{
+    return text.startsWith(QLatin1String("{\\rtf"));
+}
+
+}
+
 QString TWebFactory::FormatText(TWebTemplate *, const QString &text)
 {
-    if (!text.startsWith(QLatin1String("{\\rtf")))
+    if (!isRichText(text))
         return PageValue(EncodeNonAscii(text));
-    const auto known = m_converted.constFind(text);
-    if (known != m_converted.cend())
-        return *known;
-    TKvVelkaroXHTML *converter = Builder->GetConverter();
-    if (!converter)
-        throw Error(QStringLiteral("The build has no converter"));
-    QStringList errors;
-    converter->OnLog = [&errors](TVkBase *, TLogLevel level, const QByteArray &line) {
-        if (level >= logError)
-            errors << QString::fromUtf8(line);
+    auto known = m_converted.find(text);
+    if (known == m_converted.end()) {
+        TKvVelkaroXHTML *converter = Builder->GetConverter();
+        if (!converter)
+            throw Error(QStringLiteral("The build has no converter"));
+        TConversion conversion = convertRichText(*converter, text);
+        known = m_converted.insert(text, {std::move(conversion.Html), std::move(conversion.Errors)});
+    }
+    if (!known->Shown) {
+        known->Shown = true;
+        for (const QString &error : std::as_const(known->Errors))
+            m_loadErrors << QStringLiteral("Item text \"%1\": %2").arg(text.left(40), error);
+    }
+    return known->Html;
+}
+
+// The rich texts that templates with %TEXT% show for their collections, each once.
+QStringList TWebFactory::shownRichTexts() const
+{
+    QStringList texts;
+    QSet<QString> listed;
+    for (const TStyledCollection *styled : *StyledCollections) {
+        if (IndexOfCaseBlind(styled->Template->Body, u"%TEXT%") < 0)
+            continue;
+        for (const TWebItem *item : std::as_const(styled->Collection->Items)) {
+            const QString &text = item->Data.Text;
+            if (isRichText(text) && !m_converted.contains(text) && !listed.contains(text)) {
+                listed.insert(text);
+                texts << text;
+            }
+        }
+    }
+    return texts;
+}
+
+// The texts are independent: each thread, this one too, takes the next text not yet taken and
+// converts it with its own converter.
+void TWebFactory::convertShownTexts(const QByteArrayList &hyperlinks)
+{
+    if (TextThreads < 2 || !NewConverter)
+        return;
+    const QStringList texts = shownRichTexts();
+    QList<TConversion> results(texts.size());
+    std::atomic<qsizetype> next = 0;
+    std::mutex failed;
+    std::exception_ptr failure;
+    auto work = [&] {
+        try {
+            const std::unique_ptr<TKvVelkaroXHTML> converter = NewConverter();
+            converter->HyperlinkList = hyperlinks;
+            for (qsizetype i = next++; i < texts.size(); i = next++)
+                results[i] = convertRichText(*converter, texts[i]);
+        } catch (...) {
+            const std::lock_guard lock(failed);
+            failure = failure ? failure : std::current_exception();
+            next = texts.size();
+        }
     };
-    const QString html = QString::fromUtf8(converter->Convert(text.toUtf8()));
-    converter->OnLog = nullptr;
-    for (const QString &error : std::as_const(errors))
-        m_loadErrors << QStringLiteral("Item text \"%1\": %2").arg(text.left(40), error);
-    m_converted.insert(text, html);
-    return html;
+    {
+        std::vector<std::jthread> pool;
+        for (int t = 1; t < qMin(qsizetype(TextThreads), texts.size()); ++t)
+            pool.emplace_back(work);
+        work();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        m_converted.insert(texts[i], {std::move(results[i].Html), std::move(results[i].Errors)});
 }
 
 void TWebFactory::Build()
@@ -73,6 +157,7 @@ void TWebFactory::buildSteps()
     Images->ScanFolder(outputFolder + QStringLiteral("images/"), Clock.zone);
     Log.Info(QStringLiteral("Get Hyperlinks"));
     converter->HyperlinkList = toBytes(Items->GetHyperlinks());
+    convertShownTexts(converter->HyperlinkList);
     reportProgress(11);
     listItemFiles();
     reportProgress(12);

@@ -48,8 +48,9 @@ public:
 
     TWebItemLink *FindLink(TWebCollection *collection, TWebItem *item) const;
     TWebTemplate *FindTemplate(TWebItem *sender, const QString &name) const;
-    // An item text as HTML: rich text (starting with "{") through the converter, other text
-    // with its non-ASCII characters as references.
+    // An item text as HTML: rich text (starting with "{\rtf") through the converter, other text
+    // with its non-ASCII characters as references. The converter's errors for a text join the
+    // load errors when the text is first shown.
     QString FormatText(TWebTemplate *sender, const QString &text);
 
     // The error lines of the load steps that failed but let the load go on: a site built
@@ -73,6 +74,11 @@ public:
     TBuildLog Log;
     // "Now" for the build-time stamps and the feeds, and the zone of file times.
     corvanta::Clock Clock;
+    // With more than one thread, the rich texts the collections show are converted on that many
+    // threads before the pages are rendered, each thread with a converter from NewConverter
+    // (configured as the build's own); the pages come out the same as from one thread.
+    int TextThreads = 1;
+    std::function<std::unique_ptr<converter::TKvVelkaroXHTML>()> NewConverter;
     int HomePageId = 0;
     QString ProjectName;
     QString RemoteRoot;
@@ -83,6 +89,8 @@ private:
     void reportProgress(int step);
     void checkCancelled() const;
     void listItemFiles();
+    QStringList shownRichTexts() const;
+    void convertShownTexts(const QByteArrayList &hyperlinks);
     void writeFeeds(const QString &outputFolder);
     void renderPages(converter::TKvVelkaroXHTML &converter);
     void savePages(const QString &outputFolder);
@@ -99,10 +107,17 @@ private:
     void loadLinks(db::FbQuery &query);
     void loadLinkDetails(db::FbQuery &query);
 
+    struct TConvertedText
+    {
+        QString Html;
+        QStringList Errors;
+        bool Shown = false;
+    };
+
     QStringList m_loadErrors;
     // Rich texts already converted in this build: an item shown through several templates,
     // and the feed's second rendering, convert each text once.
-    QHash<QString, QString> m_converted;
+    QHash<QString, TConvertedText> m_converted;
 };
 
 }

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace corvanta;
 using namespace corvanta::converter;
@@ -105,9 +106,14 @@ int main(int argc, char **argv)
             if (!report.LoadErrors.isEmpty())
                 state.SkipWithError("the large project did not load completely");
         }
-    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->ReportAggregatesOnly(true);
 
-    benchmark::Initialize(&argc, argv);
+    // Five runs unless the command line asks otherwise (a profile needs only one).
+    std::vector<char *> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    args.insert(args.begin() + 1, repetitions);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

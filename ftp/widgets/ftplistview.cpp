@@ -5,6 +5,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QListView>
 #include <QLocale>
@@ -39,7 +40,7 @@ QString fallbackDescription(const QString &name)
     return (extensionOf(name).mid(1).toUpper() + u' ' + DriftwayText("File")).trimmed();
 }
 
-QIcon iconFor(const QString &name, bool isDirectory)
+QIcon lookUpIcon(const QString &name, bool isDirectory)
 {
     const QStyle *style = QApplication::style();
     if (isDirectory)
@@ -47,6 +48,18 @@ QIcon iconFor(const QString &name, bool isDirectory)
     const QMimeType mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
     return QIcon::fromTheme(mime.iconName(),
                             QIcon::fromTheme(mime.genericIconName(), style->standardIcon(QStyle::SP_FileIcon)));
+}
+
+// One icon per extension, shared by every row that has it: each icon of its own would load
+// and decode its images again, which for a large folder takes seconds.
+QIcon iconFor(const QString &name, bool isDirectory)
+{
+    static QHash<QString, QIcon> cache; // icons live on the user-interface thread only
+    const QString key = isDirectory ? QStringLiteral("/") : extensionOf(name).toLower();
+    auto found = cache.constFind(key);
+    if (found == cache.constEnd())
+        found = cache.insert(key, lookUpIcon(name, isDirectory));
+    return *found;
 }
 
 QString sizeText(const TExtraFileData &record, bool hasSize)
@@ -72,6 +85,11 @@ int sign(int value)
     return (value > 0) - (value < 0);
 }
 
+}
+
+QSet<TVisibleColumn> TOptionsView::AllColumns()
+{
+    return {vcSize, vcDate, vcType};
 }
 
 TFtpListView::TFtpListView(QWidget *parent)
@@ -223,11 +241,18 @@ QString TFtpListView::TypeDescription(const QString &name, bool isDirectory)
     const QMutexLocker lock(&mutex);
     if (ext == cachedExt)
         return cachedText;
-    const QMimeType mime = ext.isEmpty() ? QMimeType()
-                                         : QMimeDatabase().mimeTypeForFile(u'x' + ext, QMimeDatabase::MatchExtension);
+    // The desktop's answer for an extension does not change while the program runs; asking
+    // it again for every row of a large folder of mixed types would cost seconds.
+    static QHash<QString, QString> described;
+    auto found = described.constFind(ext);
+    if (found == described.constEnd()) {
+        const QMimeType mime = ext.isEmpty() ? QMimeType()
+                                             : QMimeDatabase().mimeTypeForFile(u'x' + ext, QMimeDatabase::MatchExtension);
+        const QString comment = mime.isValid() && !mime.isDefault() ? mime.comment() : QString();
+        found = described.insert(ext, comment.isEmpty() ? fallbackDescription(name) : comment);
+    }
     cachedExt = ext;
-    cachedText = mime.isValid() && !mime.isDefault() && !mime.comment().isEmpty() ? mime.comment()
-                                                                                  : fallbackDescription(name);
+    cachedText = *found;
     return cachedText;
 }
 

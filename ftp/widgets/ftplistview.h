@@ -25,7 +25,13 @@ enum TVisibleColumn { vcSize, vcDate, vcType };
 struct TOptionsView
 {
     bool AutoWidth = true;
-    QSet<TVisibleColumn> VisibleColumns{vcSize, vcDate, vcType};
+    // Parts of the panel around the list.
+    bool ShowLogWindow = true;
+    bool ShowRemoteDirectory = true;
+    QSet<TVisibleColumn> VisibleColumns = AllColumns();
+
+    // Out of line: GCC 12 takes an inlined QSet from a brace list for a dangling pointer.
+    static QSet<TVisibleColumn> AllColumns();
 };
 
 // The entries of the current remote folder: one row per entry with its name, size, date and

@@ -25,17 +25,21 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 namespace corvanta::ftp {
 
 namespace {
 
 constexpr int kLogPanelHeight = 96;
+// Rows added to the list per turn of the event loop (about 20 ms of work).
+constexpr qsizetype kRowsPerTurn = 1000;
 
 // Caption, hint, theme icon and shortcut of each command, in TDriftwayCommand order.
 struct CommandText
@@ -97,7 +101,7 @@ TKvDriftway::TKvDriftway(QWidget *parent)
         m_filesLabel->setText(DriftwayFormat("%0:s of %1:s files", {QString::number(position), QString::number(maximum)}));
         emit FilesProgress(position, maximum);
     });
-    m_list->LayoutColumns(false, FtpOptionsView);
+    m_list->LayoutColumns(false, m_optionsView);
     log(logInfo, QStringLiteral("TKvDriftway ") + TDriftwaySession::FtpVersion() + QStringLiteral(" - Corvanta"));
     log(logInfo, DriftwayFormat("Using %0:s", {QStringLiteral("the Corvanta FTP core on Qt %1").arg(QT_VERSION_MAJOR)}));
     log(logInfo, QStringLiteral("FTP and FTPS (explicit TLS), active and passive mode, transfers verified by hash"));
@@ -239,6 +243,14 @@ void TKvDriftway::SetFtpClientPrivileges(TFtpPrivileges privileges)
     updateCommands();
 }
 
+void TKvDriftway::SetFtpOptionsView(const TOptionsView &options)
+{
+    m_optionsView = options;
+    m_dirPanel->setVisible(options.ShowRemoteDirectory);
+    m_log->setVisible(options.ShowLogWindow); // the splitter's handle goes with it
+    m_list->LayoutColumns(m_connected, options);
+}
+
 void TKvDriftway::SetLogLevel(TLogLevel level)
 {
     m_logLevel = level;
@@ -281,16 +293,18 @@ void TKvDriftway::run(quint64 request, Handler handler)
 
 void TKvDriftway::finished(quint64 request, const FtpOutcome &outcome)
 {
-    const Handler handler = m_pending.take(request);
-    if (handler) {
-        // Still busy while the handler asks or sends what comes next.
-        ++m_dispatching;
+    // The handler sees the panel idle unless it sends what comes next; the busy look
+    // changes only afterwards, so a request that follows another shows no flicker.
+    if (const Handler handler = m_pending.take(request))
         handler(outcome);
-        --m_dispatching;
-    }
     if (m_connected && !outcome.Connected)
         lostConnection();
     updateBusy();
+}
+
+bool TKvDriftway::Busy() const
+{
+    return !m_pending.isEmpty() || m_filling || m_heldBusy;
 }
 
 void TKvDriftway::SetBusy(bool busy)
@@ -306,10 +320,10 @@ void TKvDriftway::updateBusy()
         m_fileBar->reset();
         m_filesLabel->clear();
     }
-    const bool busy = !m_pending.isEmpty() || m_dispatching > 0 || m_heldBusy;
-    if (busy == m_busy)
+    const bool busy = Busy();
+    if (busy == m_shownBusy)
         return;
-    m_busy = busy;
+    m_shownBusy = busy;
     m_list->setEnabled(!busy);
     m_dirBox->setEnabled(!busy);
     if (busy)
@@ -322,7 +336,7 @@ void TKvDriftway::updateBusy()
 
 void TKvDriftway::updateCommands()
 {
-    const bool ready = m_connected && !m_busy;
+    const bool ready = m_connected && !Busy();
     const TFtpListView &list = *m_list;
     const auto allows = [this](TFtpPrivilege privilege) { return m_privileges.testFlag(privilege); };
     // Opening the parent row goes up, as a double click on it is expected to.
@@ -349,7 +363,7 @@ void TKvDriftway::updateCommands()
 
 void TKvDriftway::Connect(const FtpConnectSettings &settings)
 {
-    if (m_busy) {
+    if (Busy()) {
         emit ConnectFinished(false, DriftwayText("The FTP panel is busy."), {});
         return;
     }
@@ -361,13 +375,14 @@ void TKvDriftway::Connect(const FtpConnectSettings &settings)
     (m_transferType == FtpTransferType::ASCII ? m_ascii : m_binary)->setChecked(true);
     run(m_worker->Connect(settings), [this](const FtpOutcome &outcome) {
         m_connected = outcome.Connected;
-        if (m_connected) {
-            m_currentDir = outcome.CurrentDir;
-            startListing();
-            showListing(outcome);
+        if (!m_connected) {
+            updateCommands();
+            emit ConnectFinished(false, outcome.Message, outcome.RefusedCertificate);
+            return;
         }
-        updateCommands();
-        emit ConnectFinished(m_connected, outcome.Message, outcome.RefusedCertificate);
+        m_currentDir = outcome.CurrentDir;
+        startListing();
+        showListing(outcome, [this, outcome] { emit ConnectFinished(true, outcome.Message, outcome.RefusedCertificate); });
     });
 }
 
@@ -392,11 +407,12 @@ void TKvDriftway::lostConnection()
 
 void TKvDriftway::clearDisplay()
 {
+    stopFilling();
     m_list->Clear();
     m_list->SetFileCount(0);
     m_list->SetDirCount(0);
     m_list->SetTotalBytes(0);
-    m_list->LayoutColumns(false, FtpOptionsView);
+    m_list->LayoutColumns(false, m_optionsView);
     m_dirBox->clear();
     m_currentDir.clear();
     m_listedOnce = false;
@@ -405,54 +421,81 @@ void TKvDriftway::clearDisplay()
 
 void TKvDriftway::Refresh()
 {
-    if (m_connected && !m_busy)
+    if (m_connected && !Busy())
         listCurrentDir();
 }
 
 void TKvDriftway::listCurrentDir(std::function<void()> then)
 {
     startListing();
-    run(m_worker->List(), [this, then = std::move(then)](const FtpOutcome &outcome) {
-        showListing(outcome);
-        if (then)
-            then();
-    });
+    run(m_worker->List(), [this, then = std::move(then)](const FtpOutcome &outcome) { showListing(outcome, then); });
 }
 
 void TKvDriftway::startListing()
 {
+    stopFilling();
     m_list->Clear();
     m_list->SetFileCount(0);
     m_list->SetDirCount(0);
     m_list->SetTotalBytes(0);
-    m_list->LayoutColumns(true, FtpOptionsView);
+    m_list->LayoutColumns(true, m_optionsView);
     info("Transferring data for %0:s", {m_currentDir});
 }
 
-void TKvDriftway::showListing(const FtpOutcome &outcome)
+void TKvDriftway::showListing(const FtpOutcome &outcome, std::function<void()> then)
 {
     if (outcome.Result != FtpOutcome::Done) {
         showError(DriftwayFormat("Could not list %0:s: %1:s", {m_currentDir, outcome.Message}));
         emit Changed();
+        if (then)
+            then();
         return;
     }
     m_currentDir = outcome.CurrentDir;
     m_dirBox->setEditText(m_currentDir);
     if (m_dirBox->findText(m_currentDir, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
         m_dirBox->addItem(m_currentDir);
-    m_list->setUpdatesEnabled(false);
     if (m_currentDir != u"/")
         m_list->AddParentEntry();
-    for (const FtpListEntry &entry : outcome.Entries)
-        m_list->AddEntry(entry);
-    m_list->LayoutColumns(true, FtpOptionsView);
-    m_list->setUpdatesEnabled(true);
+    m_filling = true;
+    m_fillEntries = outcome.Entries;
+    m_fillAt = 0;
+    m_afterFill = std::move(then);
+    fillRows(m_fillGeneration);
+}
+
+void TKvDriftway::fillRows(quint64 generation)
+{
+    if (generation != m_fillGeneration)
+        return; // the display was cleared meanwhile
+    // A large folder goes in over several turns of the event loop, so the window stays live.
+    const qsizetype end = qMin(m_fillAt + kRowsPerTurn, m_fillEntries.size());
+    for (; m_fillAt < end; ++m_fillAt)
+        m_list->AddEntry(m_fillEntries.at(m_fillAt));
+    if (m_fillAt < m_fillEntries.size()) {
+        QTimer::singleShot(0, this, [this, generation] { fillRows(generation); });
+        return;
+    }
+    m_filling = false;
+    m_fillEntries.clear();
+    m_list->LayoutColumns(true, m_optionsView);
     info("Transfer completed (%0:s bytes in %1:s files and %2:s directories)",
          {QLocale().toString(m_list->TotalBytes()), QString::number(m_list->FileCount()),
           QString::number(m_list->DirCount())});
     m_listedOnce = true;
-    updateCommands();
     emit Changed();
+    if (const std::function<void()> then = std::exchange(m_afterFill, {}))
+        then();
+    updateBusy();
+    updateCommands();
+}
+
+void TKvDriftway::stopFilling()
+{
+    ++m_fillGeneration;
+    m_filling = false;
+    m_fillEntries.clear();
+    m_afterFill = {};
 }
 
 QStringList TKvDriftway::FtpHistory() const
@@ -465,7 +508,7 @@ QStringList TKvDriftway::FtpHistory() const
 
 void TKvDriftway::ChangeDirectory(const QString &dir)
 {
-    if (!m_connected || m_busy)
+    if (!m_connected || Busy())
         return;
     run(m_worker->ChangeDir(dir), [this, dir](const FtpOutcome &outcome) {
         if (outcome.Result != FtpOutcome::Done) {
@@ -612,7 +655,7 @@ void TKvDriftway::RenameSelection()
 
 void TKvDriftway::renameEdited(int row, const QString &oldName, const QString &newName)
 {
-    if (!m_privileges.testFlag(cpAllowRename) || !m_connected || m_busy || newName.trimmed().isEmpty())
+    if (!m_privileges.testFlag(cpAllowRename) || !m_connected || Busy() || newName.trimmed().isEmpty())
         return;
     const QPersistentModelIndex index = m_list->Model()->index(row, 0);
     run(m_worker->Rename(oldName, newName), [this, index, oldName, newName](const FtpOutcome &outcome) {
@@ -638,7 +681,7 @@ void TKvDriftway::MakeDirectory(const QString &name)
         showError(DriftwayText("No connection to host."));
         return;
     }
-    if (m_busy || name.trimmed().isEmpty())
+    if (Busy() || name.trimmed().isEmpty())
         return;
     run(m_worker->MakeDir(name), [this](const FtpOutcome &outcome) {
         if (outcome.Result == FtpOutcome::Done)
@@ -648,7 +691,7 @@ void TKvDriftway::MakeDirectory(const QString &name)
 
 void TKvDriftway::SetTransferType(FtpTransferType type)
 {
-    if (m_connected && !m_busy && type != m_transferType) {
+    if (m_connected && !Busy() && type != m_transferType) {
         m_transferType = type;
         run(m_worker->SetTransferType(type), [this, type](const FtpOutcome &outcome) {
             if (outcome.Result == FtpOutcome::Done)
@@ -660,7 +703,7 @@ void TKvDriftway::SetTransferType(FtpTransferType type)
 
 void TKvDriftway::UploadFiles(const QStringList &localPaths)
 {
-    if (!m_connected || m_busy || localPaths.isEmpty())
+    if (!m_connected || Busy() || localPaths.isEmpty())
         return;
     window()->raise();
     window()->activateWindow();

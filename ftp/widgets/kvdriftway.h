@@ -60,10 +60,12 @@ public:
     void Connect(const FtpConnectSettings &settings);
     void Disconnect();
     bool Connected() const { return m_connected; }
-    bool Busy() const { return m_busy; }
+    bool Busy() const;
     // Keeps the panel busy while someone else works through its worker.
     void SetBusy(bool busy);
 
+    // For requests of the caller's own (a site transfer); connect and disconnect through the
+    // panel, which otherwise takes a closed session for a lost connection.
     FtpWorker &Worker() { return *m_worker; }
     // A line of the caller's own, shown whatever the log level.
     void AppendLog(const QString &line);
@@ -86,7 +88,8 @@ public:
     const QString &CurrentDir() const { return m_currentDir; }
     QStringList FtpHistory() const;
 
-    TOptionsView FtpOptionsView;
+    const TOptionsView &FtpOptionsView() const { return m_optionsView; }
+    void SetFtpOptionsView(const TOptionsView &options);
     TOptionsBehaviour FtpOptionsBehaviour;
 
     // The parts, for the window around the panel and for tests.
@@ -136,7 +139,10 @@ private:
     // Lists the current folder, then runs then (when given).
     void listCurrentDir(std::function<void()> then = {});
     void startListing();
-    void showListing(const FtpOutcome &outcome);
+    // Shows a listing's rows, then runs then (when given).
+    void showListing(const FtpOutcome &outcome, std::function<void()> then = {});
+    void fillRows(quint64 generation);
+    void stopFilling();
     void clearDisplay();
     void lostConnection();
     void openFile(const TExtraFileData &row);
@@ -151,14 +157,21 @@ private:
     IDriftwayDialogs *m_dialogs;
     TFtpPrivileges m_privileges;
     TLogLevel m_logLevel = logInfo;
+    TOptionsView m_optionsView;
     FtpTransferType m_transferType = FtpTransferType::Binary;
 
     bool m_connected = false;
-    bool m_busy = false;
+    // What the widgets show: the busy state as of the last change.
+    bool m_shownBusy = false;
     bool m_heldBusy = false;
     // Drops are taken only once a listing has shown what they would land in.
     bool m_listedOnce = false;
-    int m_dispatching = 0;
+    // A listing whose rows are still going in.
+    bool m_filling = false;
+    QList<FtpListEntry> m_fillEntries;
+    qsizetype m_fillAt = 0;
+    quint64 m_fillGeneration = 0;
+    std::function<void()> m_afterFill;
     QHash<quint64, Handler> m_pending;
     QString m_currentDir;
 

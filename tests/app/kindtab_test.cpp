@@ -217,12 +217,13 @@ TEST_F(ContentTabs, EveryDeleteAsksAndCancelKeepsTheRecord)
         const QString text = QStringLiteral("Are you sure you want to delete %1 \"%2\"? \r\nWarning: this operation "
                                             "cannot be undone!")
                                  .arg(QLatin1String(kind.word), cache.AsString(QString::fromLatin1(kind.name)));
-        // Cancel through the navigator, the menu command and the Delete key keeps the record.
-        dialogs.expectQuestion(text, false);
+        // Cancel, the default button, through the navigator, the menu command and the Delete key
+        // keeps the record.
+        dialogs.expectQuestion(text, false, app::DefaultButton::Cancel);
         click(p, "delete");
-        dialogs.expectQuestion(text, false);
+        dialogs.expectQuestion(text, false, app::DefaultButton::Cancel);
         trigger(*window, "DataSetDelete2");
-        dialogs.expectQuestion(text, false);
+        dialogs.expectQuestion(text, false, app::DefaultButton::Cancel);
         auto &grid = child<QTableView>(p, QStringLiteral("grid"));
         grid.setFocus();
         QTest::keyClick(&grid, Qt::Key_Delete);
@@ -455,30 +456,68 @@ TEST_F(ContentTabs, MembershipDialogWritesTheMovedEntries)
     EXPECT_EQ(count(QStringLiteral("select count(*) from CMS_COLLECTION_DATA where FK_DATA_ID = %1").arg(item)), memberships);
 }
 
+// Double-clicks a row of a grid as a user does, at the centre of its first shown cell: a click,
+// then the second press that the platform reports as a double-click.
+void doubleClick(QTableView &grid, int row)
+{
+    int column = 0;
+    while (grid.isColumnHidden(column))
+        ++column;
+    const QModelIndex index = grid.model()->index(row, column);
+    grid.scrollTo(index);
+    const QPoint at = grid.visualRect(index).center();
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
+}
+
+TEST_F(ContentTabs, DoubleClickOnAKindGridShowsThePropertiesAndFocusesTheName)
+{
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(kind.page);
+        QWidget &p = page(kind.page);
+        auto &pages = child<QTabWidget>(p, QStringLiteral("Pgc") + QString::fromLatin1(kind.page));
+        pages.setCurrentIndex(pages.count() - 1);
+        auto &grid = child<QTableView>(p, QStringLiteral("grid"));
+        ASSERT_GT(grid.model()->rowCount(), 0);
+        grid.setFocus();
+        doubleClick(grid, grid.model()->rowCount() - 1);
+        EXPECT_EQ(pages.currentIndex(), 0);
+        EXPECT_TRUE(waitUntil([&] { return child<QLineEdit>(p, field(kind.name)).hasFocus(); }));
+        EXPECT_EQ(cacheOf(*dm, kind).State(), db::TCacheState::Browsing);
+    }
+}
+
 TEST_F(ContentTabs, ItemLinkPickerAddsALinkPerDoubleClickAndTheLinkGridRemovesIt)
 {
     QWidget &p = page("WebCollections");
+    auto &pages = child<QTabWidget>(p, QStringLiteral("PgcWebCollections"));
+    pages.setCurrentWidget(&child<QWidget>(p, QStringLiteral("Items")));
     auto &items = child<QTableView>(p, QStringLiteral("dbgCollectionItems"));
     ASSERT_GT(items.model()->rowCount(), 0);
-    items.setCurrentIndex(items.model()->index(0, 1));
-    window->UpdateCommands();
     const QString links = QStringLiteral("select count(*) from CMS_DATA_DATA");
     const int before = count(links);
+    // Two rows of the picker: two links, the picker still open in between.
     dialogs.expectDialog(QStringLiteral("Edit Web Item Links"), [&](QDialog &dialog) {
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         auto &grid = *dialog.findChild<QTableView *>(QStringLiteral("grid"));
-        EXPECT_GT(grid.model()->rowCount(), 0);
-        emit grid.doubleClicked(grid.model()->index(0, 1));
+        EXPECT_GT(grid.model()->rowCount(), 1);
+        doubleClick(grid, 0);
         EXPECT_EQ(count(links), before + 1);
+        doubleClick(grid, 1);
+        EXPECT_EQ(count(links), before + 2);
+        EXPECT_TRUE(dialog.isVisible());
         return int(QDialog::Accepted);
     });
-    trigger(*window, "ActionAddItemLinks");
-    EXPECT_EQ(count(links), before + 1);
+    doubleClick(items, 0); // the picker opens for the double-clicked item
+    EXPECT_EQ(dialogs.pending(), 0u);
+    EXPECT_EQ(count(links), before + 2);
+
+    // A double-click on the link grid removes that link without asking.
     auto &linkGrid = child<QTableView>(p, QStringLiteral("dbgItemItems"));
-    ASSERT_GT(linkGrid.model()->rowCount(), 0);
-    const int last = linkGrid.model()->rowCount() - 1;
-    linkGrid.setCurrentIndex(linkGrid.model()->index(last, 4));
-    emit linkGrid.doubleClicked(linkGrid.model()->index(last, 4));
-    EXPECT_EQ(count(links), before);
+    ASSERT_GE(linkGrid.model()->rowCount(), 2);
+    doubleClick(linkGrid, linkGrid.model()->rowCount() - 1);
+    EXPECT_EQ(count(links), before + 1);
 }
 
 TEST_F(ContentTabs, RelationshipCommandsNeedASavedCollectionOrItem)
@@ -503,16 +542,24 @@ TEST_F(ContentTabs, AProjectBeingInsertedIsNotCurrentForTheOtherTabsUntilSaved)
 {
     const int sample = dm->CurrentProjectId();
     const int pages = dm->CdsPage.RecordCount();
+    const QString caption = window->windowTitle();
+    ASSERT_EQ(caption, "Corvanta Sample - Corvanta");
     QWidget &p = page("WebProjects");
-    trigger(*window, "DataSetInsert2");
-    QApplication::processEvents();
-    QTest::qWait(50);
-    EXPECT_EQ(dm->CdsPage.RecordCount(), pages);
-    EXPECT_EQ(dm->CdsPage.ProjectId(), sample);
-    type(child<QLineEdit>(p, field("PROJECT_NAME")), QStringLiteral("Second"));
-    trigger(*window, "DataSetPost2");
+    // Idle passes run while the new record waits: neither the tabs nor the caption follow it,
+    // and cancelling leaves everything as it was.
+    for (const char *end : {"DataSetCancel2", "DataSetPost2"}) {
+        SCOPED_TRACE(end);
+        trigger(*window, "DataSetInsert2");
+        type(child<QLineEdit>(p, field("PROJECT_NAME")), QStringLiteral("Second"));
+        QTest::qWait(50);
+        EXPECT_EQ(window->windowTitle(), caption);
+        EXPECT_EQ(dm->CdsPage.RecordCount(), pages);
+        EXPECT_EQ(dm->CdsPage.ProjectId(), sample);
+        trigger(*window, end);
+    }
     EXPECT_TRUE(waitUntil([&] { return dm->CdsPage.ProjectId() != sample; }));
     EXPECT_EQ(dm->CdsPage.RecordCount(), 0);
+    EXPECT_EQ(window->windowTitle(), "Second - Corvanta");
 }
 
 TEST_F(ContentTabs, TimestampMacrosGoToTheFocusedCodeEditor)

@@ -25,7 +25,7 @@ ScriptedDialogs::~ScriptedDialogs()
 
 void ScriptedDialogs::add(Prompt prompt, const QString &match, const QVariant &answer, bool flag)
 {
-    m_steps.push_back({prompt, match, answer, flag, {}});
+    m_steps.push_back({prompt, match, answer, flag, {}, {}});
 }
 
 void ScriptedDialogs::expectMessage(const QString &match)
@@ -33,9 +33,10 @@ void ScriptedDialogs::expectMessage(const QString &match)
     add(Prompt::Message, match, {});
 }
 
-void ScriptedDialogs::expectQuestion(const QString &match, bool ok)
+void ScriptedDialogs::expectQuestion(const QString &match, bool ok, std::optional<app::DefaultButton> defaultButton)
 {
     add(Prompt::Question, match, ok);
+    m_steps.back().defaultButton = defaultButton;
 }
 
 void ScriptedDialogs::expectChoice(const QString &match, int button)
@@ -75,7 +76,7 @@ void ScriptedDialogs::expectFont(const QString &match, const std::optional<QFont
 
 void ScriptedDialogs::expectDialog(const QString &title, std::function<int(QDialog &)> run)
 {
-    m_steps.push_back({Prompt::Dialog, title, {}, false, std::move(run)});
+    m_steps.push_back({Prompt::Dialog, title, {}, false, std::move(run), {}});
 }
 
 void ScriptedDialogs::expectOpenUrl(const QUrl &url, bool opens)
@@ -105,9 +106,11 @@ void ScriptedDialogs::message(app::MessageKind, const QString &title, const QStr
     take(Prompt::Message, title, text);
 }
 
-bool ScriptedDialogs::question(const QString &title, const QString &text, app::DefaultButton)
+bool ScriptedDialogs::question(const QString &title, const QString &text, app::DefaultButton defaultButton)
 {
     const auto step = take(Prompt::Question, title, text);
+    if (step && step->defaultButton && *step->defaultButton != defaultButton)
+        ADD_FAILURE() << "The question \"" << text.toStdString() << "\" has the other default button";
     return step && step->answer.toBool();
 }
 

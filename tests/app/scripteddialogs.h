@@ -20,7 +20,8 @@ public:
     ~ScriptedDialogs() override;
 
     void expectMessage(const QString &match);
-    void expectQuestion(const QString &match, bool ok);
+    // With defaultButton, the question must offer that button as its default.
+    void expectQuestion(const QString &match, bool ok, std::optional<app::DefaultButton> defaultButton = {});
     void expectChoice(const QString &match, int button);
     void expectDontShowAgain(const QString &match, bool ok, bool dontShowAgain);
     void expectTextInput(const QString &match, const std::optional<QString> &answer);
@@ -61,6 +62,7 @@ private:
         QVariant answer;
         bool flag = false;
         std::function<int(QDialog &)> run;
+        std::optional<app::DefaultButton> defaultButton;
     };
     void add(Prompt prompt, const QString &match, const QVariant &answer, bool flag = false);
     // The expected step for this prompt, or nullopt (the test has then failed).

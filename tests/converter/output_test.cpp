@@ -130,6 +130,17 @@ TEST(converterOutput, HyperlinkListChangesAreSeenAndTheFirstNameWins)
     EXPECT_EQ(fragment(c, BLUE + "News}"), paragraph("News"));
 }
 
+TEST(converterOutput, TheHyperlinkIndexKeepsSharingTheListItIndexed)
+{
+    // A copy of the list taken at a lookup would make the next lookup index all of it again: a
+    // site of 10,000 items then converts its texts in minutes instead of seconds.
+    const QByteArrayList list = {"Home=index.html", "News=news.html"};
+    TStringListIndex index;
+    EXPECT_EQ(index.Value(list, "news"), "news.html");
+    EXPECT_EQ(index.Value(list, "HOME"), "index.html");
+    EXPECT_FALSE(list.isDetached());
+}
+
 TEST(converterOutput, LinkNeedsExactBlueAndUnderline)
 {
     TKvVelkaroXHTML c;

@@ -224,6 +224,27 @@ TEST_F(DriftwayTest, ConnectListsTheFolderAndDisconnectClearsIt)
     EXPECT_EQ(CountCommands("QUIT"), 1);
 }
 
+TEST_F(DriftwayTest, TheEndOfEachCommandFindsThePanelReadyForTheNext)
+{
+    // What a caller does on ConnectFinished or AfterChangeDir is not refused as busy.
+    QObject::connect(Panel, &TKvDriftway::ConnectFinished, Panel, [this] { Panel->ChangeDirectory("docs"); });
+    QObject::connect(Panel, &TKvDriftway::AfterChangeDir, Panel, [this] {
+        if (Panel->CurrentDir() == u"/docs")
+            Panel->ChangeDirectory("sub");
+    });
+    Connect();
+    WaitIdle();
+    EXPECT_EQ(Panel->CurrentDir(), "/docs/sub");
+}
+
+TEST_F(DriftwayTest, DestroyingAConnectedPanelSaysGoodbye)
+{
+    Connect();
+    delete Panel;
+    Panel = nullptr;
+    EXPECT_EQ(Server->Commands().last(), "QUIT");
+}
+
 TEST_F(DriftwayTest, FailedConnectReportsWhyAndStaysDisconnected)
 {
     Server = std::make_unique<PyFtpServer>();
@@ -444,6 +465,8 @@ TEST_F(DriftwayTest, BusyDuringATransferUntilCancelled)
     WaitIdle();
     QList<bool> busyChanges;
     QObject::connect(Panel, &TKvDriftway::BusyChanged, Panel, [&](bool busy) { busyChanges << busy; });
+    qint64 progressMaximum = 0;
+    QObject::connect(Panel, &TKvDriftway::FileProgress, Panel, [&](qint64, qint64 maximum) { progressMaximum = maximum; });
 
     Select({"big.bin"});
     Answers.SaveAs = Local("big.bin");
@@ -451,6 +474,8 @@ TEST_F(DriftwayTest, BusyDuringATransferUntilCancelled)
     RunUntil([&] { return CountCommands("RETR") == 1; });
     QTest::qWait(200);
     ASSERT_TRUE(Panel->Busy());
+    RunUntil([&] { return progressMaximum != 0; }, 3000);
+    EXPECT_EQ(progressMaximum, 400000);
     EXPECT_FALSE(Panel->List()->isEnabled());
     EXPECT_FALSE(Panel->DirectoryBox()->isEnabled());
     EXPECT_FALSE(Panel->acceptDrops());
@@ -628,4 +653,89 @@ TEST_F(DriftwayTest, LogShowsLinesAtThePanelsLevelAndOwnLinesAlways)
     Panel->Refresh();
     WaitIdle();
     EXPECT_TRUE(Logged("Transfer completed (2,052 bytes in 2 files and 1 directories)"));
+}
+
+TEST_F(DriftwayTest, LargeFolderArrivesWholeAndADisconnectMeanwhileLeavesNoRows)
+{
+    QByteArray listing;
+    for (int i = 0; i < 2500; ++i)
+        listing += "type=file;size=10;modify=20260102120000; f" + QByteArray::number(i) + ".txt\r\n";
+    WriteFile(Local("listing.txt"), listing);
+    Connect({"--fake-listing", "/docs", Local("listing.txt")});
+    int changed = 0;
+    QList<bool> busyChanges;
+    QObject::connect(Panel, &TKvDriftway::Changed, Panel, [&] { ++changed; });
+    QObject::connect(Panel, &TKvDriftway::BusyChanged, Panel, [&](bool busy) { busyChanges << busy; });
+
+    Panel->ChangeDirectory(QStringLiteral("docs"));
+    WaitIdle();
+    EXPECT_EQ(Rows().size(), 2501);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(busyChanges, (QList<bool>{true, false}));
+    const QStringList summary = LogLines().filter("Transfer completed");
+    EXPECT_EQ(summary.last(), "Transfer completed (25,000 bytes in 2500 files and 0 directories)");
+
+    // The rows go in over several turns; a disconnect between them ends the filling, so no
+    // rows of the old listing come back after the list was cleared.
+    QMetaObject::Connection once = QObject::connect(
+        Panel->List()->Model(), &QAbstractItemModel::rowsInserted, Panel, [&] {
+            if (Panel->List()->Model()->rowCount() == 1001) {
+                QObject::disconnect(once);
+                Panel->Disconnect();
+            }
+        });
+    Panel->Refresh();
+    WaitIdle();
+    EXPECT_FALSE(Panel->Connected());
+    QTest::qWait(50);
+    EXPECT_TRUE(Rows().isEmpty());
+}
+
+TEST_F(DriftwayTest, AServerThatGoesAwayDisconnectsThePanel)
+{
+    Connect();
+    int disconnected = 0;
+    QObject::connect(Panel, &TKvDriftway::Disconnected, Panel, [&] { ++disconnected; });
+    Server.reset();
+    Panel->Refresh();
+    WaitIdle();
+    EXPECT_FALSE(Panel->Connected());
+    EXPECT_EQ(disconnected, 1);
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_TRUE(Logged("The connection to the server was lost."));
+    EXPECT_FALSE(Panel->Action(dcRefresh)->isEnabled());
+}
+
+TEST_F(DriftwayTest, ViewOptionsAndTransferType)
+{
+    Connect();
+    TOptionsView options;
+    options.ShowLogWindow = false;
+    options.ShowRemoteDirectory = false;
+    options.VisibleColumns.remove(vcDate);
+    options.VisibleColumns.remove(vcType);
+    Panel->SetFtpOptionsView(options);
+    EXPECT_FALSE(Panel->LogWindow()->isVisible());
+    EXPECT_FALSE(Panel->DirectoryBox()->isVisible());
+    EXPECT_FALSE(Panel->List()->Details()->isColumnHidden(1));
+    EXPECT_TRUE(Panel->List()->Details()->isColumnHidden(2));
+    EXPECT_TRUE(Panel->List()->Details()->isColumnHidden(3));
+    Panel->SetFtpOptionsView(TOptionsView());
+    EXPECT_TRUE(Panel->LogWindow()->isVisible());
+    EXPECT_TRUE(Panel->DirectoryBox()->isVisible());
+
+    // ASCII and Binary from the menu: TYPE goes out at once, the item follows.
+    const QList<QAction *> types = Panel->TransferTypeMenu()->actions();
+    ASSERT_EQ(types.size(), 2);
+    EXPECT_TRUE(types[1]->isChecked());
+    types[0]->trigger();
+    WaitIdle();
+    EXPECT_TRUE(types[0]->isChecked());
+    EXPECT_EQ(CountCommands("TYPE"), 2); // the login's TYPE I, then TYPE A
+    EXPECT_EQ(Server->Commands().last(), "TYPE A");
+    EXPECT_EQ(LogLines().last(), "Transfer type set to ASCII");
+    types[1]->trigger();
+    WaitIdle();
+    EXPECT_EQ(Server->Commands().last(), "TYPE I");
+    EXPECT_EQ(LogLines().last(), "Transfer type set to Binary");
 }

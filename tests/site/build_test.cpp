@@ -255,3 +255,50 @@ TEST_F(Build, AnIncompleteLoadIsReportedWithTheBuild)
     EXPECT_EQ(report.FilesWritten, 1);
     EXPECT_TRUE(log.contains("Build complete"));
 }
+
+// The item texts are converted on several threads before the pages are rendered: the site comes
+// out byte for byte as from one thread. Every text links to another item by name, an item whose
+// name holds an emoji too.
+TEST_F(Build, TextsConvertedOnSeveralThreadsGiveTheSameSiteAndLinkItemsByName)
+{
+    project(1, "Site");
+    page(2, 1, "index.html", "<div>%NEWS_Full%</div>");
+    page(3, 1, "list.html", "<ul>%NEWS_List%</ul>");
+    collection(4, 1, "NEWS", 0, 0, 2);
+    templ(5, 1, "Full");
+    templ(6, 1, "List");
+    db.exec("update cms_template set template_body = '%ANCHOR%<h2>%NAME%</h2>%TEXT%' where template_id = 5");
+    db.exec("update cms_template set template_body = '<li>%NAME%: %TEXT%</li>' where template_id = 6");
+    show(4, 5);
+    show(4, 6);
+    const int items = 40;
+    for (int i = 0; i < items; ++i) {
+        item(100 + i, 1, i == 0 ? u"Smile \U0001F600"_qs : QString("Item %1").arg(i));
+        const QString target = i % 3 == 0 ? "Smile \\u-10179?\\u-8704?" : QString("item %1").arg(i * 7 % (items - 1) + 1);
+        const QString text = QString("{\\rtf1\\ansi{\\colortbl ;\\red0\\green0\\blue255;}\\pard Text %1 \\b bold\\b0  "
+                                     "caf\\'e9 see \\cf1\\ul %2\\ulnone\\cf0  end\\par}").arg(i).arg(target);
+        db.exec("update cms_data set data_url = null, data_text = :t where data_id = :id", row({{"id", 100 + i}, {"t", text}}));
+        member(4, 100 + i, i);
+    }
+    auto siteFiles = [this] {
+        QMap<QString, QByteArray> files;
+        for (const QString &name : QDir(out()).entryList(QDir::Files))
+            files.insert(name, read(name));
+        return files;
+    };
+    TBuildOptions options;
+    options.TextThreads = 1;
+    const TBuildReport single = build(1, options);
+    const QMap<QString, QByteArray> singleFiles = siteFiles();
+    ASSERT_TRUE(QDir(out()).removeRecursively());
+    options.TextThreads = 4;
+    const TBuildReport pooled = build(1, options);
+
+    EXPECT_EQ(pooled.LoadErrors, single.LoadErrors);
+    EXPECT_EQ(singleFiles.keys(), (QStringList{"NEWS.rdf.xml", "index.html", "list.html"}));
+    EXPECT_EQ(siteFiles(), singleFiles);
+    const QByteArray home = singleFiles["index.html"];
+    EXPECT_EQ(home.count("<a href=\"index.html#item_100\">Smile &#128512;</a>"), 14) << home.constData();
+    EXPECT_EQ(home.count("<a href=\"index.html#item_108\">item 8</a>"), 1) << home.constData();
+    EXPECT_FALSE(home.contains("\\cf1")) << home.constData();
+}
