@@ -78,6 +78,11 @@ QString QtDialogs::openFileName(const QString &title, const QString &folder, con
     return dialog.selectedFiles().first();
 }
 
+QString QtDialogs::saveFileName(const QString &title, const QString &fileName, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(m_parent, title, fileName, filter);
+}
+
 QString QtDialogs::folderName(const QString &title, const QString &folder)
 {
     return QFileDialog::getExistingDirectory(m_parent, title, folder);

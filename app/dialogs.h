@@ -41,6 +41,8 @@ public:
     // filter in Qt's form ("Backup files (*.fbk);;All files (*)"); an empty answer is a cancel.
     virtual QString openFileName(const QString &title, const QString &folder, const QString &filter,
                                  const QString &preselected) = 0;
+    // A file to save to, starting with fileName; an empty answer is a cancel.
+    virtual QString saveFileName(const QString &title, const QString &fileName, const QString &filter) = 0;
     virtual QString folderName(const QString &title, const QString &folder) = 0;
     virtual std::optional<QFont> font(const QString &title, const QFont &initial) = 0;
     // Shows a dialog of the program's own (about box, tips, settings) modally; its result code.
@@ -63,6 +65,7 @@ public:
     std::optional<QString> textInput(const QString &title, const QString &label, const QString &text) override;
     QString openFileName(const QString &title, const QString &folder, const QString &filter,
                          const QString &preselected) override;
+    QString saveFileName(const QString &title, const QString &fileName, const QString &filter) override;
     QString folderName(const QString &title, const QString &folder) override;
     std::optional<QFont> font(const QString &title, const QFont &initial) override;
     int exec(QDialog &dialog) override;

@@ -4,6 +4,7 @@
 #include "db/corvantadm.h"
 #include "dialogs.h"
 #include "ftp/ftpworker.h"
+#include "ftp/widgets/driftwaydialogs.h"
 #include "ftp/widgets/kvdriftway.h"
 
 #include <QAction>
@@ -55,6 +56,35 @@ ftp::FtpConnectSettings connectSettings(const ftp::TFtpSettings &settings)
     connect.AcceptedFingerprints = settings.AcceptedFingerprints;
     return connect;
 }
+
+// The panel's prompts through the program's dialogs, so that tests answer them too. A masked
+// input (the panel's password prompt, which this frame leaves off) keeps the panel's own box.
+class TPanelDialogs : public ftp::IDriftwayDialogs
+{
+public:
+    TPanelDialogs(IDialogs &dialogs, QWidget *panel) : m_dialogs(dialogs), m_own(panel) {}
+
+    bool InputQuery(const QString &title, const QString &prompt, QString &value, bool masked) override
+    {
+        if (masked)
+            return m_own.InputQuery(title, prompt, value, masked);
+        const std::optional<QString> answer = m_dialogs.textInput(title, prompt, value);
+        if (answer)
+            value = *answer;
+        return answer.has_value();
+    }
+    void ShowErrorBox(const QString &text) override { m_dialogs.message(MessageKind::Error, caption, text); }
+    bool Confirm(const QString &text) override { return m_dialogs.question(caption, text, DefaultButton::Cancel); }
+    QString SaveFileName(const QString &fileName, const QString &filter) override
+    {
+        return m_dialogs.saveFileName(QStringLiteral("Save as"), fileName, filter);
+    }
+    QString ChooseFolder(const QString &title) override { return m_dialogs.folderName(title, QString()); }
+
+private:
+    IDialogs &m_dialogs;
+    ftp::TDriftwayDialogs m_own;
+};
 
 QString sizeText(qint64 bytes)
 {
@@ -108,6 +138,8 @@ TTransferFrame1::TTransferFrame1(db::TDataMod &dm, IDialogs &dialogs, QWidget *p
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
 
+    m_panelDialogs = std::make_unique<TPanelDialogs>(m_dialogs, m_panel);
+    m_panel->SetDialogs(m_panelDialogs.get());
     m_panel->SetFtpClientPrivileges(ftp::cpAllowDelete | ftp::cpAllowDownload | ftp::cpAllowNewFolder
                                     | ftp::cpAllowUpload | ftp::cpAllowRename);
     m_panel->SetLogLevel(ftp::logInfo);
@@ -149,6 +181,7 @@ TTransferFrame1::~TTransferFrame1()
     // The panel, a child, goes after the frame's members: nothing of it may reach them then.
     disconnect(&m_panel->Worker(), nullptr, this, nullptr);
     disconnect(m_panel, nullptr, this, nullptr);
+    m_panel->SetDialogs(nullptr);
 }
 
 void TTransferFrame1::CreateProgressBars(QWidget *grid)

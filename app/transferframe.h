@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
 class QProgressBar;
 class QPushButton;
@@ -18,6 +20,7 @@ class TDataMod;
 
 namespace corvanta::ftp {
 struct FtpOutcome;
+class IDriftwayDialogs;
 class TKvDriftway;
 }
 
@@ -89,6 +92,7 @@ private:
     QProgressBar *m_filesBar = nullptr;
     QPushButton *m_cancel = nullptr;
     ftp::TKvDriftway *m_panel;
+    std::unique_ptr<ftp::IDriftwayDialogs> m_panelDialogs;
 
     // The scan the list shows: its folder, project and the upload time it stands for.
     QString m_scanFolder;

@@ -9,7 +9,7 @@ namespace {
 const char *promptName(int prompt)
 {
     static const char *const names[] = {"message", "question", "choice", "don't-show-again confirmation",
-                                        "text input", "file dialog", "folder dialog", "font dialog",
+                                        "text input", "file dialog", "save dialog", "folder dialog", "font dialog",
                                         "dialog", "desktop opening"};
     return names[prompt];
 }
@@ -57,6 +57,11 @@ void ScriptedDialogs::expectTextInput(const QString &match, const std::optional<
 void ScriptedDialogs::expectOpenFile(const QString &match, const QString &answer)
 {
     add(Prompt::OpenFile, match, answer);
+}
+
+void ScriptedDialogs::expectSaveFile(const QString &match, const QString &answer)
+{
+    add(Prompt::SaveFile, match, answer);
 }
 
 void ScriptedDialogs::expectFolder(const QString &match, const QString &answer)
@@ -134,6 +139,12 @@ std::optional<QString> ScriptedDialogs::textInput(const QString &title, const QS
 QString ScriptedDialogs::openFileName(const QString &title, const QString &folder, const QString &, const QString &)
 {
     const auto step = take(Prompt::OpenFile, title, folder);
+    return step ? step->answer.toString() : QString();
+}
+
+QString ScriptedDialogs::saveFileName(const QString &title, const QString &fileName, const QString &)
+{
+    const auto step = take(Prompt::SaveFile, title, fileName);
     return step ? step->answer.toString() : QString();
 }
 

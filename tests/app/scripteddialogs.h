@@ -26,6 +26,7 @@ public:
     void expectDontShowAgain(const QString &match, bool ok, bool dontShowAgain);
     void expectTextInput(const QString &match, const std::optional<QString> &answer);
     void expectOpenFile(const QString &match, const QString &answer);
+    void expectSaveFile(const QString &match, const QString &answer);
     void expectFolder(const QString &match, const QString &answer);
     void expectFont(const QString &match, const std::optional<QFont> &answer);
     // A dialog of the program's own, by its window title; `run` inspects and drives it and
@@ -46,13 +47,14 @@ public:
     std::optional<QString> textInput(const QString &title, const QString &label, const QString &text) override;
     QString openFileName(const QString &title, const QString &folder, const QString &filter,
                          const QString &preselected) override;
+    QString saveFileName(const QString &title, const QString &fileName, const QString &filter) override;
     QString folderName(const QString &title, const QString &folder) override;
     std::optional<QFont> font(const QString &title, const QFont &initial) override;
     int exec(QDialog &dialog) override;
     bool openUrl(const QUrl &url) override;
 
 private:
-    enum class Prompt { Message, Question, Choice, DontShowAgain, TextInput, OpenFile, Folder, Font, Dialog, OpenUrl };
+    enum class Prompt { Message, Question, Choice, DontShowAgain, TextInput, OpenFile, SaveFile, Folder, Font, Dialog, OpenUrl };
     struct Step
     {
         Prompt prompt;

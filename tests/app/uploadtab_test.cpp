@@ -228,6 +228,12 @@ TEST_F(UploadTab, CancelStopsTheTransferAndF5InTheRemoteListRefreshes)
     EXPECT_TRUE(frame->Connected());
     EXPECT_TRUE(Action("ActionConnect")->isChecked());
 
+    // The panel's own prompts come through the program's dialogs.
+    dialogs.expectTextInput("New folder", QString::fromUtf8("Bilder & Fotos"));
+    frame->Panel().NewFolder();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(server->RootPath(QString::fromUtf8("www/Bilder & Fotos"))).isDir(); }));
+    ASSERT_TRUE(waitUntil([&] { return !frame->Panel().Busy(); }));
+
     trigger(*window, "ActionTransfer");
     ASSERT_TRUE(waitUntil([&] { return frame->CurrentFileBar().value() > 0; }, 20000));
     QTest::mouseClick(&frame->CancelButton(), Qt::LeftButton);

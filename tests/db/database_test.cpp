@@ -228,7 +228,7 @@ TEST(DataMod, CurrentProjectAndMarkUploaded)
     EXPECT_EQ(db.dm().ProjectFtp().Login, "club & co");
     db.dm().SetProjectFtp({"", "", "www/"});
     EXPECT_EQ(CountRows(db.dm(), "select count(*) as N from cms_project where ftp_server is null and ftp_login is null "
-                             "and ftp_folder = 'www/' and project_id = 6"), 1);
+                                 "and ftp_folder = 'www/' and project_id = 6"), 1);
     EXPECT_EQ(CountRows(db.dm(), "select count(*) as N from cms_project where ftp_folder is null"), 1);
 
     try {
