@@ -76,6 +76,31 @@ std::optional<FtpListEntry> parseDos(const QRegularExpressionMatch &m)
     return nonEmpty(e);
 }
 
+// An MLSD time, "YYYYMMDDHHMMSS" in UTC with optional fractions. Read by hand: a format
+// parse per entry was the larger part of reading a long listing.
+QDateTime mlsdTime(QStringView value)
+{
+    if (value.size() < 14)
+        return {};
+    int digits[14];
+    for (int i = 0; i < 14; ++i) {
+        if (value[i] < u'0' || value[i] > u'9')
+            return {};
+        digits[i] = value[i].unicode() - u'0';
+    }
+    const auto number = [&](int from, int count) {
+        int n = 0;
+        for (int i = from; i < from + count; ++i)
+            n = n * 10 + digits[i];
+        return n;
+    };
+    const QDate date(number(0, 4), number(4, 2), number(6, 2));
+    const QTime time(number(8, 2), number(10, 2), number(12, 2));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC).toLocalTime();
+}
+
 }
 
 std::optional<FtpListEntry> ParseMlsdLine(const QString &line)
@@ -86,34 +111,32 @@ std::optional<FtpListEntry> ParseMlsdLine(const QString &line)
     FtpListEntry e;
     e.Name = line.mid(space + 1);
     bool typed = false;
-    for (const QString &fact : QStringView(line).left(space).toString().split(u';', Qt::SkipEmptyParts)) {
+    // Views, not copies: a listing has thousands of these lines.
+    for (const QStringView fact : QStringView(line).left(space).split(u';', Qt::SkipEmptyParts)) {
         const qsizetype eq = fact.indexOf(u'=');
         if (eq <= 0)
             continue;
-        const QString key = fact.left(eq).toLower();
-        const QString value = fact.mid(eq + 1);
-        if (key == u"type") {
-            const QString type = value.toLower();
-            if (type == u"cdir" || type == u"pdir")
+        const QStringView key = fact.left(eq);
+        const QStringView value = fact.mid(eq + 1);
+        const auto is = [](QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+        if (is(key, u"type")) {
+            if (is(value, u"cdir") || is(value, u"pdir"))
                 return std::nullopt;
             typed = true;
-            if (type == u"dir")
+            if (is(value, u"dir"))
                 e.Type = FtpListEntry::Directory;
-            else if (type.startsWith(u"os.unix=slink") || type.startsWith(u"os.unix=symlink"))
+            else if (value.startsWith(u"os.unix=slink", Qt::CaseInsensitive)
+                     || value.startsWith(u"os.unix=symlink", Qt::CaseInsensitive))
                 e.Type = FtpListEntry::Link;
-        } else if (key == u"size") {
+        } else if (is(key, u"size")) {
             bool ok = false;
             const qint64 size = value.toLongLong(&ok);
             if (ok && size >= 0)
                 e.Size = size;
-        } else if (key == u"modify") {
-            QDateTime dt = QDateTime::fromString(value.left(14), QStringLiteral("yyyyMMddHHmmss"));
-            if (dt.isValid()) {
-                dt.setTimeSpec(Qt::UTC);
-                e.Modified = dt.toLocalTime();
-            }
-        } else if (key == u"unique") {
-            e.Unique = value;
+        } else if (is(key, u"modify")) {
+            e.Modified = mlsdTime(value);
+        } else if (is(key, u"unique")) {
+            e.Unique = value.toString();
         }
     }
     if (!typed)

@@ -4,7 +4,9 @@
 #   first run into an empty folder: corvanta-cli sync (each file verified by XSHA1) and
 #     lftp mirror -R;
 #   second run, nothing changed: corvanta-cli sync --size-only, corvanta-cli sync (hash
-#     comparison of every file) and lftp mirror -R --only-newer.
+#     comparison of every file) and lftp mirror -R --only-newer; beside them corvanta-cli
+#     upload --dry-run, which starts, opens the database and scans the output folder but
+#     never connects: the part of the second run that is not FTP.
 # Times are whole runs of each client (start, login, work, quit), with a pause before each run:
 # back-to-back connections to ProFTPD cost about 0.28 s each.
 set -euo pipefail
@@ -42,6 +44,7 @@ corvanta() {
   build/cli/corvanta-cli sync --database "$work/large.fdb" --server "127.0.0.1:$port" --user tester \
     --password-file "$work/pw" --folder site "$@" | tail -1 >&2
 }
+corvanta_local() { build/cli/corvanta-cli upload --dry-run --database "$work/large.fdb" >/dev/null; }
 lftp_run() {
   lftp -u tester,secret -e "set ftp:passive-mode off; set ftp:ssl-allow no; set cmd:fail-exit yes; $1; quit" \
     "ftp://127.0.0.1:$port" >/dev/null
@@ -65,6 +68,8 @@ for run in $(seq "$runs"); do
   printf 'run %s second corvanta sync --size-only     %6.3f s\n' "$run" "$t"
   t=$(seconds corvanta)
   printf 'run %s second corvanta sync (hashes)        %6.3f s\n' "$run" "$t"
+  t=$(seconds corvanta_local)
+  printf 'run %s second corvanta upload --dry-run     %6.3f s\n' "$run" "$t"
   t=$(seconds lftp_run "mirror -R --only-newer \"$site\" mirror")
   printf 'run %s second lftp mirror -R --only-newer   %6.3f s\n' "$run" "$t"
 done

@@ -152,6 +152,11 @@ TEST(FtpListing, MlsdLines)
     ASSERT_TRUE(e.has_value());
     EXPECT_TRUE(e->IsDirectory());
     EXPECT_FALSE(e->Modified.isValid());
+    for (const char *modify : {"2024030112000", "20241301120000", "20240230120000", "20240301126000", "2024030112000x"}) {
+        e = ParseMlsdLine(QStringLiteral("type=file;modify=%1; f").arg(QLatin1String(modify)));
+        ASSERT_TRUE(e.has_value()) << modify;
+        EXPECT_FALSE(e->Modified.isValid()) << modify;
+    }
     e = ParseMlsdLine("type=OS.unix=slink:/target;size=x; link");
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->Type, FtpListEntry::Link);
