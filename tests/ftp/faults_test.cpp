@@ -80,6 +80,39 @@ TEST_F(FaultTest, TransferCutOffInTheMiddleFailsAndLeavesNoPartialFile)
     }
 }
 
+TEST_F(FaultTest, DataConnectionResetAtOnceNamesTheResetAndTheSessionGoesOn)
+{
+    const struct
+    {
+        bool passive;
+        bool upload;
+    } cases[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+    for (const auto &c : cases) {
+        const std::string label = std::string(c.passive ? "passive" : "active") + (c.upload ? " upload" : " download");
+        Connect({"--reset-data"});
+        Core.Ftp().Passive = c.passive;
+        Core.Ftp().Timeout = 2000;
+        WriteFile(Local("up.bin"), QByteArray(300000, 'u'));
+        WriteFile(Server->RootPath("down.bin"), QByteArray(300000, 'd'));
+        const QString target = Local("target");
+        QDir().mkpath(target);
+        QElapsedTimer clock;
+        clock.start();
+        const bool ok = c.upload ? Session().Put(Local("up.bin"), "up.bin")
+                                 : Session().Get("down.bin", target + "/down.bin");
+        EXPECT_FALSE(ok) << label;
+        EXPECT_LT(clock.elapsed(), 2000) << label;
+        const std::string log = Log.Lines.join('\n').toStdString();
+        EXPECT_EQ(Log.Lines.filter("The server reset the data connection").size(), 1) << label << "\n" << log;
+        EXPECT_TRUE(Log.Lines.filter("unexpected address").isEmpty()) << label;
+        EXPECT_EQ(LocalEntries(target), QStringList{}) << label;
+        EXPECT_TRUE(Session().MakeDir("after")) << label << "\n" << log;
+        Core.Disconnect();
+        Log.Lines.clear();
+        Log.Levels.clear();
+    }
+}
+
 TEST_F(FaultTest, LineBreaksAndNulInArgumentsAreNeverSent)
 {
     Connect();
