@@ -28,7 +28,9 @@ namespace corvanta::ftp {
 
 namespace {
 
-constexpr qint64 kChunk = 256 * 1024;
+// Large enough that system calls and progress calls (one a chunk) cost little next to the
+// bytes themselves.
+constexpr qint64 kChunk = 1024 * 1024;
 constexpr qsizetype kMaxLine = 1 << 20;
 // How long the server may take to answer ABOR, and how quiet it must be after answering.
 constexpr int kAbortWaitMs = 600;
@@ -126,7 +128,7 @@ QString normalisedFingerprint(QString fingerprint)
 
 // ASCII type sends CR LF line ends: a bare LF gains its CR, a CR LF stays as it is.
 // previous is the last byte of the chunk before, so a pair split between chunks is seen.
-QByteArray toNetworkLineEnds(const QByteArray &chunk, char &previous)
+QByteArray toNetworkLineEnds(QByteArrayView chunk, char &previous)
 {
     QByteArray out;
     out.reserve(chunk.size() + chunk.size() / 32);
@@ -738,17 +740,21 @@ void FtpClient::sendFile(QIODevice &in, QTcpSocket &data)
     const bool ascii = m_type == FtpTransferType::ASCII;
     char previous = 0;
     qint64 done = 0;
+    // One buffer for the whole file: each chunk is read into it and sent from it.
+    QByteArray buffer(kChunk, Qt::Uninitialized);
     for (;;) {
-        QByteArray chunk = in.read(kChunk);
-        if (chunk.isEmpty()) {
-            if (!in.atEnd())
+        // A socket that never blocks never waits, where cancel requests are seen.
+        if (Cancelled())
+            throw FtpCancelledError();
+        const qint64 size = in.read(buffer.data(), kChunk);
+        if (size <= 0) {
+            if (size < 0 || !in.atEnd())
                 throw FtpLocalError(QStringLiteral("Cannot read the local file: %1").arg(in.errorString()));
             break;
         }
-        done += chunk.size();
-        data.write(ascii ? toNetworkLineEnds(chunk, previous) : chunk);
-        while (data.bytesToWrite() > kChunk)
-            waitWritten(data);
+        const QByteArrayView chunk(buffer.constData(), size);
+        sendBytes(data, ascii ? QByteArrayView(toNetworkLineEnds(chunk, previous)) : chunk);
+        done += size;
         if (OnWork)
             OnWork(FtpWorkMode::Write, done);
     }
@@ -785,6 +791,37 @@ void FtpClient::closeUpload(QTcpSocket &data)
     });
     if (!closed)
         throw timeoutError(Timeout, "close the data connection");
+}
+
+// A plain data connection is written straight from the caller's bytes: Qt's socket would
+// first copy every byte into a buffer of its own. An encrypted one goes through TLS.
+void FtpClient::sendBytes(QTcpSocket &data, QByteArrayView bytes)
+{
+    if (m_protectData) {
+        data.write(bytes.data(), bytes.size());
+        while (data.bytesToWrite() > kChunk)
+            waitWritten(data);
+        return;
+    }
+    const int fd = int(data.socketDescriptor());
+    while (!bytes.isEmpty()) {
+        const ssize_t sent = ::send(fd, bytes.data(), size_t(bytes.size()), MSG_NOSIGNAL);
+        if (sent >= 0) {
+            bytes = bytes.sliced(sent);
+            continue;
+        }
+        if (errno == EPIPE || errno == ECONNRESET)
+            throw resetError();
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            throw FtpError(QStringLiteral("The data connection failed: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        if (!waitSliced(QDeadlineTimer(Timeout), [fd](int ms) {
+                pollfd writable{fd, POLLOUT, 0};
+                return ::poll(&writable, 1, ms) > 0;
+            }))
+            throw timeoutError(Timeout, "take the data");
+    }
 }
 
 void FtpClient::waitWritten(QTcpSocket &data)

@@ -166,6 +166,7 @@ private:
     void closeAfterFailure(const QString &reason);
     void sendFile(QIODevice &in, QTcpSocket &data);
     void closeUpload(QTcpSocket &data);
+    void sendBytes(QTcpSocket &data, QByteArrayView bytes);
     void waitWritten(QTcpSocket &data);
     void receive(QTcpSocket &data, const std::function<void(const QByteArray &)> &sink);
     QString decode(const QByteArray &bytes);

@@ -241,9 +241,9 @@ TEST_F(FaultTest, AsciiUploadAddsCarriageReturnsOnlyToBareLineFeeds)
 {
     Connect();
     ASSERT_EQ(Core.Ftp().TransferType(), FtpTransferType::ASCII);
-    // a CR LF pair split between two 256 KB chunks of the upload, and a bare LF after it;
+    // a CR LF pair split between two 1 MB chunks of the upload, and a bare LF after it;
     // the server stores CR LF as LF, so a doubled CR would stay behind as CR LF
-    const QByteArray head(256 * 1024 - 1, 'a');
+    const QByteArray head(1024 * 1024 - 1, 'a');
     WriteFile(Local("site.html"), head + "\r\nbare\nend\r\n");
     ASSERT_TRUE(Session().Put(Local("site.html"), "site.html"));
     EXPECT_EQ(ReadFile(Server->RootPath("site.html")), head + "\nbare\nend\n");
