@@ -15,11 +15,22 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace corvanta::ftp {
 
 namespace {
 
-constexpr qint64 kChunk = 256 * 1024;
+// Large enough that system calls and progress calls (one a chunk) cost little next to the
+// bytes themselves.
+constexpr qint64 kChunk = 1024 * 1024;
 constexpr qsizetype kMaxLine = 1 << 20;
 // How long the server may take to answer ABOR, and how quiet it must be after answering.
 constexpr int kAbortWaitMs = 600;
@@ -30,6 +41,40 @@ FtpTimeoutError timeoutError(int ms, const char *what)
     return FtpTimeoutError(QStringLiteral("The server did not %1 within %2 seconds")
                                .arg(QString::fromLatin1(what))
                                .arg(ms / 1000.0));
+}
+
+FtpError resetError()
+{
+    return FtpError(QStringLiteral("The server reset the data connection"));
+}
+
+// Waits up to ms for data or the end of the data connection. Qt takes a reset for an
+// orderly end, which would make a reset download look like a short or empty file: a plain
+// connection is looked at before Qt reads it (TLS names a reset by itself).
+bool waitReadable(QTcpSocket &data, int ms, bool plain)
+{
+    pollfd fd{int(data.socketDescriptor()), POLLIN, 0};
+    if (plain && fd.fd >= 0) {
+        if (::poll(&fd, 1, ms) <= 0)
+            return false;
+        char byte;
+        if (::recv(fd.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == ECONNRESET)
+            throw resetError();
+        ms = 0;
+    }
+    return data.waitForReadyRead(ms) || data.state() != QAbstractSocket::ConnectedState;
+}
+
+// Waits up to ms for a non-blocking connect on fd to finish; gives its error (0 when connected).
+std::optional<int> connectResult(int fd, int ms)
+{
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, ms) <= 0)
+        return std::nullopt;
+    int error = 0;
+    socklen_t size = sizeof error;
+    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
+    return error;
 }
 
 FtpError lineBreakError()
@@ -83,7 +128,7 @@ QString normalisedFingerprint(QString fingerprint)
 
 // ASCII type sends CR LF line ends: a bare LF gains its CR, a CR LF stays as it is.
 // previous is the last byte of the chunk before, so a pair split between chunks is seen.
-QByteArray toNetworkLineEnds(const QByteArray &chunk, char &previous)
+QByteArray toNetworkLineEnds(QByteArrayView chunk, char &previous)
 {
     QByteArray out;
     out.reserve(chunk.size() + chunk.size() / 32);
@@ -546,17 +591,33 @@ std::unique_ptr<QTcpSocket> FtpClient::openPassiveData(const QByteArray &command
 {
     const quint16 port = passivePort();
     const QHostAddress host = m_control->peerAddress();
-    std::unique_ptr<QTcpSocket> data = std::make_unique<QSslSocket>();
-    data->connectToHost(host, port);
-    const bool settled = waitSliced(QDeadlineTimer(Timeout), [&data](int ms) {
-        return data->waitForConnected(ms) || data->state() == QAbstractSocket::UnconnectedState;
-    });
-    if (data->state() != QAbstractSocket::ConnectedState) {
-        if (!settled)
-            throw timeoutError(Timeout, "accept the data connection");
-        throw FtpError(QStringLiteral("Cannot open the data connection to %1 port %2: %3")
-                           .arg(host.toString()).arg(port).arg(data->errorString()));
+    // Connected by hand: Qt reports a connection the server accepted and reset at once as
+    // refused, which would send the user looking for a firewall.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw FtpLocalError(QStringLiteral("Cannot open a socket: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+    auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(host.toIPv4Address());
+    std::optional<int> error = 0;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        error = errno;
+        if (errno == EINPROGRESS)
+            waitSliced(QDeadlineTimer(Timeout), [&](int ms) { return (error = connectResult(fd, ms)).has_value(); });
     }
+    if (!error)
+        throw timeoutError(Timeout, "accept the data connection");
+    if (*error == ECONNRESET)
+        throw resetError();
+    if (*error != 0)
+        throw FtpError(QStringLiteral("Cannot open the data connection to %1 port %2: %3")
+                           .arg(host.toString()).arg(port).arg(QString::fromLocal8Bit(strerror(*error))));
+    std::unique_ptr<QTcpSocket> data = std::make_unique<QSslSocket>();
+    if (!data->setSocketDescriptor(fd))
+        throw FtpLocalError(QStringLiteral("Cannot use the data connection: %1").arg(data->errorString()));
+    closeFd.dismiss();
     startTransfer(command);
     secureData(*data);
     return data;
@@ -609,7 +670,7 @@ void FtpClient::transfer(const QByteArray &command, const std::function<void(QTc
     try {
         // A connection reset before we took it has no peer left to name.
         if (peer.isNull())
-            throw FtpError(QStringLiteral("The server reset the data connection"));
+            throw resetError();
         body(*data);
     } catch (const FtpTimeoutError &e) {
         data->abort();
@@ -626,10 +687,17 @@ void FtpClient::transfer(const QByteArray &command, const std::function<void(QTc
         } catch (const FtpError &) {
         }
         throw;
-    } catch (const FtpError &) {
+    } catch (const FtpError &e) {
         data->abort();
-        // The server tells why the data connection ended early; its reply wins.
-        m_lastReply = readReply();
+        // The server tells why the data connection ended early; its reply wins. A server
+        // whose data connection broke before it used it may still wait for one: ABOR
+        // brings it back in step.
+        try {
+            m_lastReply = readReply(kAbortWaitMs, true);
+        } catch (const FtpTimeoutError &) {
+            abortTransfer(e.message());
+            throw e;
+        }
         if (m_lastReply.Code >= 400)
             throw FtpReplyError(m_lastReply);
         throw;
@@ -646,8 +714,8 @@ void FtpClient::transfer(const QByteArray &command, const std::function<void(QTc
 
 // After a cancel: ABOR, then every reply the server still has for the transfer and for
 // ABOR (their number and order differ between servers), until it has answered and gone
-// quiet. A server that does not answer in time loses the connection.
-void FtpClient::abortTransfer()
+// quiet. A server that does not answer in time loses the connection, for reason.
+void FtpClient::abortTransfer(const QString &reason)
 {
     const CancelShield shield(*this);
     try {
@@ -663,7 +731,7 @@ void FtpClient::abortTransfer()
             answered = answered || m_lastReply.Code == 225 || m_lastReply.Code == 226;
         }
     } catch (const FtpError &) {
-        closeAfterFailure(QStringLiteral("cancelled"));
+        closeAfterFailure(reason);
     }
 }
 
@@ -672,28 +740,88 @@ void FtpClient::sendFile(QIODevice &in, QTcpSocket &data)
     const bool ascii = m_type == FtpTransferType::ASCII;
     char previous = 0;
     qint64 done = 0;
+    // One buffer for the whole file: each chunk is read into it and sent from it.
+    QByteArray buffer(kChunk, Qt::Uninitialized);
     for (;;) {
-        QByteArray chunk = in.read(kChunk);
-        if (chunk.isEmpty()) {
-            if (!in.atEnd())
+        // A socket that never blocks never waits, where cancel requests are seen.
+        if (Cancelled())
+            throw FtpCancelledError();
+        const qint64 size = in.read(buffer.data(), kChunk);
+        if (size <= 0) {
+            if (size < 0 || !in.atEnd())
                 throw FtpLocalError(QStringLiteral("Cannot read the local file: %1").arg(in.errorString()));
             break;
         }
-        done += chunk.size();
-        data.write(ascii ? toNetworkLineEnds(chunk, previous) : chunk);
-        while (data.bytesToWrite() > kChunk)
-            waitWritten(data);
+        const QByteArrayView chunk(buffer.constData(), size);
+        sendBytes(data, ascii ? QByteArrayView(toNetworkLineEnds(chunk, previous)) : chunk);
+        done += size;
         if (OnWork)
             OnWork(FtpWorkMode::Write, done);
     }
+    closeUpload(data);
+}
+
+// Ends the upload's data connection and waits until the server has closed its side too,
+// which tells whether it took every byte or reset the connection.
+void FtpClient::closeUpload(QTcpSocket &data)
+{
     while (data.bytesToWrite() > 0)
         waitWritten(data);
-    data.disconnectFromHost();
-    if (data.state() != QAbstractSocket::UnconnectedState
-        && !waitSliced(QDeadlineTimer(Timeout), [&data](int ms) {
-               return data.waitForDisconnected(ms) || data.state() == QAbstractSocket::UnconnectedState;
-           }))
+    if (m_protectData) {
+        data.disconnectFromHost();
+        if (data.state() != QAbstractSocket::UnconnectedState
+            && !waitSliced(QDeadlineTimer(Timeout), [&data](int ms) {
+                   return data.waitForDisconnected(ms) || data.state() == QAbstractSocket::UnconnectedState;
+               }))
+            throw timeoutError(Timeout, "close the data connection");
+        return;
+    }
+    // Qt would close the socket at once and never see a reset that follows the last byte.
+    const int fd = int(data.socketDescriptor());
+    ::shutdown(fd, SHUT_WR);
+    const bool closed = waitSliced(QDeadlineTimer(Timeout), [fd](int ms) {
+        pollfd readable{fd, POLLIN, 0};
+        if (::poll(&readable, 1, ms) <= 0)
+            return false;
+        char sink[4096];
+        const ssize_t got = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+        if (got < 0 && errno == ECONNRESET)
+            throw resetError();
+        return got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR);
+    });
+    if (!closed)
         throw timeoutError(Timeout, "close the data connection");
+}
+
+// A plain data connection is written straight from the caller's bytes: Qt's socket would
+// first copy every byte into a buffer of its own. An encrypted one goes through TLS.
+void FtpClient::sendBytes(QTcpSocket &data, QByteArrayView bytes)
+{
+    if (m_protectData) {
+        data.write(bytes.data(), bytes.size());
+        while (data.bytesToWrite() > kChunk)
+            waitWritten(data);
+        return;
+    }
+    const int fd = int(data.socketDescriptor());
+    while (!bytes.isEmpty()) {
+        const ssize_t sent = ::send(fd, bytes.data(), size_t(bytes.size()), MSG_NOSIGNAL);
+        if (sent >= 0) {
+            bytes = bytes.sliced(sent);
+            continue;
+        }
+        if (errno == EPIPE || errno == ECONNRESET)
+            throw resetError();
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            throw FtpError(QStringLiteral("The data connection failed: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        if (!waitSliced(QDeadlineTimer(Timeout), [fd](int ms) {
+                pollfd writable{fd, POLLOUT, 0};
+                return ::poll(&writable, 1, ms) > 0;
+            }))
+            throw timeoutError(Timeout, "take the data");
+    }
 }
 
 void FtpClient::waitWritten(QTcpSocket &data)
@@ -702,7 +830,7 @@ void FtpClient::waitWritten(QTcpSocket &data)
         return data.waitForBytesWritten(ms) || data.state() != QAbstractSocket::ConnectedState;
     });
     if (data.state() != QAbstractSocket::ConnectedState)
-        throw FtpError(QStringLiteral("The server closed the data connection"));
+        throw resetError(); // a write fails only once the server has reset the connection
     if (!settled)
         throw timeoutError(Timeout, "take the data");
 }
@@ -716,9 +844,8 @@ void FtpClient::receive(QTcpSocket &data, const std::function<void(const QByteAr
         }
         if (data.state() != QAbstractSocket::ConnectedState)
             return;
-        if (!waitSliced(QDeadlineTimer(Timeout), [&data](int ms) {
-                return data.waitForReadyRead(ms) || data.state() != QAbstractSocket::ConnectedState;
-            }) && data.bytesAvailable() == 0)
+        if (!waitSliced(QDeadlineTimer(Timeout), [&](int ms) { return waitReadable(data, ms, !m_protectData); })
+            && data.bytesAvailable() == 0)
             throw timeoutError(Timeout, "send data");
     }
 }

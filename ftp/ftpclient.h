@@ -148,7 +148,7 @@ public:
 private:
     void writeLine(const QByteArray &line);
     bool waitSliced(const QDeadlineTimer &deadline, const std::function<bool(int)> &wait) const;
-    void abortTransfer();
+    void abortTransfer(const QString &reason = QStringLiteral("cancelled"));
     FtpReply readReply(int timeoutMs, bool lateAllowed);
     FtpReply readReply() { return readReply(Timeout, false); }
     QByteArray readControlLine(const QDeadlineTimer &deadline, int timeoutMs);
@@ -165,6 +165,8 @@ private:
     void transfer(const QByteArray &command, const std::function<void(QTcpSocket &)> &body);
     void closeAfterFailure(const QString &reason);
     void sendFile(QIODevice &in, QTcpSocket &data);
+    void closeUpload(QTcpSocket &data);
+    void sendBytes(QTcpSocket &data, QByteArrayView bytes);
     void waitWritten(QTcpSocket &data);
     void receive(QTcpSocket &data, const std::function<void(const QByteArray &)> &sink);
     QString decode(const QByteArray &bytes);

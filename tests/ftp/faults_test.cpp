@@ -80,6 +80,39 @@ TEST_F(FaultTest, TransferCutOffInTheMiddleFailsAndLeavesNoPartialFile)
     }
 }
 
+TEST_F(FaultTest, DataConnectionResetAtOnceNamesTheResetAndTheSessionGoesOn)
+{
+    const struct
+    {
+        bool passive;
+        bool upload;
+    } cases[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+    for (const auto &c : cases) {
+        const std::string label = std::string(c.passive ? "passive" : "active") + (c.upload ? " upload" : " download");
+        Connect({"--reset-data"});
+        Core.Ftp().Passive = c.passive;
+        Core.Ftp().Timeout = 2000;
+        WriteFile(Local("up.bin"), QByteArray(300000, 'u'));
+        WriteFile(Server->RootPath("down.bin"), QByteArray(300000, 'd'));
+        const QString target = Local("target");
+        QDir().mkpath(target);
+        QElapsedTimer clock;
+        clock.start();
+        const bool ok = c.upload ? Session().Put(Local("up.bin"), "up.bin")
+                                 : Session().Get("down.bin", target + "/down.bin");
+        EXPECT_FALSE(ok) << label;
+        EXPECT_LT(clock.elapsed(), 2000) << label;
+        const std::string log = Log.Lines.join('\n').toStdString();
+        EXPECT_EQ(Log.Lines.filter("The server reset the data connection").size(), 1) << label << "\n" << log;
+        EXPECT_TRUE(Log.Lines.filter("unexpected address").isEmpty()) << label;
+        EXPECT_EQ(LocalEntries(target), QStringList{}) << label;
+        EXPECT_TRUE(Session().MakeDir("after")) << label << "\n" << log;
+        Core.Disconnect();
+        Log.Lines.clear();
+        Log.Levels.clear();
+    }
+}
+
 TEST_F(FaultTest, LineBreaksAndNulInArgumentsAreNeverSent)
 {
     Connect();
@@ -208,9 +241,9 @@ TEST_F(FaultTest, AsciiUploadAddsCarriageReturnsOnlyToBareLineFeeds)
 {
     Connect();
     ASSERT_EQ(Core.Ftp().TransferType(), FtpTransferType::ASCII);
-    // a CR LF pair split between two 256 KB chunks of the upload, and a bare LF after it;
+    // a CR LF pair split between two 1 MB chunks of the upload, and a bare LF after it;
     // the server stores CR LF as LF, so a doubled CR would stay behind as CR LF
-    const QByteArray head(256 * 1024 - 1, 'a');
+    const QByteArray head(1024 * 1024 - 1, 'a');
     WriteFile(Local("site.html"), head + "\r\nbare\nend\r\n");
     ASSERT_TRUE(Session().Put(Local("site.html"), "site.html"));
     EXPECT_EQ(ReadFile(Server->RootPath("site.html")), head + "\nbare\nend\n");

@@ -8,6 +8,7 @@ import argparse
 import hashlib
 import os
 import socket
+import struct
 import sys
 import time
 import zlib
@@ -37,6 +38,8 @@ def parse_args():
     p.add_argument("--stall-after", default="", help="file name whose transfer stops after its first chunk")
     p.add_argument("--die-after", default="", help="file name whose transfer ends the server after its first chunk")
     p.add_argument("--die-at-login", action="store_true")
+    p.add_argument("--reset-data", action="store_true",
+                   help="reset every data connection (RST) as soon as it is established")
     p.add_argument("--silent", action="store_true", help="accept connections and never answer")
     p.add_argument("--pasv-address", default="", help="address announced by PASV (EPSV is then refused)")
     p.add_argument("--throttle", type=int, default=0, help="bytes per second of every data connection")
@@ -132,6 +135,16 @@ class TestHandler(FTPHandler):
         if ARGS.die_at_login and cmd == "USER":
             os._exit(0)
         return super().pre_process_command(line, cmd, arg)
+
+    def _on_dtp_connection(self):
+        if not ARGS.reset_data:
+            return super()._on_dtp_connection()
+        # A zero linger time makes close() send RST instead of FIN.
+        self.data_channel.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        if self._dtp_acceptor is not None:
+            self._dtp_acceptor.close()
+            self._dtp_acceptor = None
+        self.data_channel.close()
 
     def ftp_FEAT(self, line):
         feats = ["CLNT", "EPRT", "MDTM", "REST STREAM", "SIZE"]

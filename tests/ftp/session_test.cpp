@@ -348,11 +348,11 @@ TEST_F(SessionTest, UploadProgressLinesFollowWholePercentSteps)
     quint32 tick = 0;
     static_cast<TProgressIndicator &>(*Core.FileProgress()).Ticks = [&] { return tick += 10; };
     Core.Ftp().SetTransferType(FtpTransferType::Binary);
-    WriteFile(Local("big.bin"), QByteArray(1024 * 1024, 'b'));
+    WriteFile(Local("big.bin"), QByteArray(4 * 1024 * 1024, 'b'));
     int events = 0;
     Core.FileProgress()->SetOnProgress([&](IProgressIndicator *, qint64, qint64 max) {
         ++events;
-        EXPECT_EQ(max, 1024 * 1024);
+        EXPECT_EQ(max, 4 * 1024 * 1024);
     });
     ASSERT_TRUE(Session().Put(Local("big.bin"), "big.bin"));
     const QStringList lines = Log.Lines.filter(QRegularExpression(R"(^\d+% at [\d.]+ KB/sec\. \(remaining time: .+\)$)"));
