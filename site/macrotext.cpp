@@ -203,11 +203,14 @@ private:
         return text.size() <= m_longest && m_stepsByFold.contains(text.toString().toCaseFolded());
     }
 
-    // Whether some placeholder's inner text holds this piece, so that a pair holding it could match.
-    bool couldBePart(const QString &piece) const
+    // Whether some placeholder's inner text holds these two pieces joined, so that a pair holding
+    // them could match. Pieces too long together are never joined.
+    bool couldBePart(QStringView left, QStringView right) const
     {
-        if (piece.size() > m_longest)
+        if (left.size() + right.size() > m_longest)
             return false;
+        QString piece = left.toString();
+        piece += right;
         for (auto it = m_stepsByFold.keyBegin(); it != m_stepsByFold.keyEnd(); ++it) {
             if (it->contains(piece, Qt::CaseInsensitive))
                 return true;
@@ -219,17 +222,17 @@ private:
     // and after it in the text (-1 for none). Outside the outermost text a stretch without a "%"
     // joins the text around the value, so it is checked as well.
     bool safeToReplace(QStringView text, qsizetype previous, qsizetype p, qsizetype q, qsizetype next, bool outermost,
-                       const QString &value) const
+                       QStringView value) const
     {
         if (previous >= 0 || !outermost) {
             const QStringView before = text.mid(previous + 1, p - previous - 1);
             const qsizetype first = value.indexOf(u'%');
-            if ((previous >= 0 && isPlaceholderInner(before)) || couldBePart(before.toString() + value.left(first < 0 ? value.size() : first)))
+            if ((previous >= 0 && isPlaceholderInner(before)) || couldBePart(before, value.left(first < 0 ? value.size() : first)))
                 return false;
         }
         if (next >= 0 || !outermost) {
             const QStringView after = next >= 0 ? text.mid(q + 1, next - q - 1) : text.mid(q + 1);
-            if ((next >= 0 && isPlaceholderInner(after)) || couldBePart(value.mid(value.lastIndexOf(u'%') + 1) + after.toString()))
+            if ((next >= 0 && isPlaceholderInner(after)) || couldBePart(value.mid(value.lastIndexOf(u'%') + 1), after))
                 return false;
         }
         return true;
