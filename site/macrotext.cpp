@@ -90,7 +90,8 @@ class OnePassReplacer
 {
 public:
     explicit OnePassReplacer(const QList<TReplacement> &steps)
-        : m_steps(steps), m_ran(steps.size(), false), m_used(steps.size(), false), m_expanded(steps.size())
+        : m_steps(steps), m_ran(steps.size(), false), m_used(steps.size(), false), m_valuePercents(steps.size()),
+          m_expanded(steps.size())
     {
         for (qsizetype k = 0; k < steps.size(); ++k) {
             const QString &placeholder = steps[k].Placeholder;
@@ -109,7 +110,8 @@ public:
     {
         if (!m_usable)
             return std::nullopt;
-        decideWhichRun(text);
+        const Percents percents = percentSigns(text);
+        decideWhichRun(text, percents);
         for (qsizetype k = 0; k < m_steps.size(); ++k) {
             // A step whose value holds its own placeholder leaves it behind: say where, one by one.
             if (reportLeft && m_ran[k] && m_steps[k].ReportLeft && m_steps[k].Value.contains(m_steps[k].Placeholder))
@@ -119,7 +121,7 @@ public:
             return TReplaced{text, m_ran};
         QString out;
         out.reserve(text.size());
-        if (!expand(text, 0, true, out))
+        if (!expand(text, percents, 0, true, out))
             return std::nullopt;
         if (!m_used.contains(true))
             return TReplaced{text, m_used};
@@ -128,18 +130,34 @@ public:
 
 private:
     using Counts = QHash<QString, QHash<QString, qint64>>; // folded inner -> exact inner -> pairs
+    using Percents = QList<qsizetype>;
+
+    // Where the "%" signs of a text stand: found once, for counting and for building.
+    static Percents percentSigns(QStringView text)
+    {
+        Percents at;
+        for (qsizetype p = text.indexOf(u'%'); p >= 0; p = text.indexOf(u'%', p + 1))
+            at.append(p);
+        return at;
+    }
+
+    const Percents &valuePercents(qsizetype k)
+    {
+        if (!m_valuePercents[k])
+            m_valuePercents[k] = percentSigns(m_steps[k].Value);
+        return *m_valuePercents[k];
+    }
 
     static QString innerOf(const QString &placeholder) { return placeholder.mid(1, placeholder.size() - 2); }
 
     // Counts, for every pair of neighbouring "%" that some step's placeholder matches without
     // regard to case, how often its inner text occurs, `times` times over.
-    void countPairs(QStringView text, qint64 times, Counts &counts) const
+    void countPairs(QStringView text, const Percents &percents, qint64 times, Counts &counts) const
     {
         constexpr qint64 plenty = qint64(1) << 40;
-        for (qsizetype p = text.indexOf(u'%'), q = 0; p >= 0; p = q) {
-            q = text.indexOf(u'%', p + 1);
-            if (q < 0)
-                break;
+        for (qsizetype i = 0; i + 1 < percents.size(); ++i) {
+            const qsizetype p = percents[i];
+            const qsizetype q = percents[i + 1];
             if (q - p - 1 < 1 || q - p - 1 > m_longest)
                 continue;
             const QString inner = text.mid(p + 1, q - p - 1).toString();
@@ -154,7 +172,7 @@ private:
     // Which steps run. One that replaces without regard to case and runs whenever its placeholder
     // occurs changes nothing when it does not, so it may count as run; only the steps that look
     // at letter case need to follow how often each placeholder occurs as the steps run.
-    void decideWhichRun(const QString &text)
+    void decideWhichRun(const QString &text, const Percents &percents)
     {
         const bool caseMatters = std::any_of(m_steps.begin(), m_steps.end(),
                                              [](const TReplacement &s) { return s.TestExact || s.ReplaceExact; });
@@ -163,7 +181,7 @@ private:
             return;
         }
         Counts counts;
-        countPairs(text, 1, counts);
+        countPairs(text, percents, 1, counts);
         for (qsizetype k = 0; k < m_steps.size(); ++k) {
             const TReplacement &step = m_steps[k];
             const QString inner = innerOf(step.Placeholder);
@@ -180,7 +198,7 @@ private:
             }
             m_ran[k] = replaced > 0;
             if (m_ran[k])
-                countPairs(step.Value, replaced, counts);
+                countPairs(step.Value, valuePercents(k), replaced, counts);
         }
     }
 
@@ -244,7 +262,7 @@ private:
         if (!m_expanded[k]) {
             QString out;
             out.reserve(m_steps[k].Value.size());
-            if (!expand(m_steps[k].Value, k + 1, false, out))
+            if (!expand(m_steps[k].Value, valuePercents(k), k + 1, false, out))
                 return nullptr;
             m_expanded[k] = std::move(out);
         }
@@ -253,21 +271,20 @@ private:
 
     // Appends text to out with the placeholders of the steps from `level` on replaced; false when
     // the one-pass result could differ from the one-by-one run.
-    bool expand(QStringView text, qsizetype level, bool outermost, QString &out)
+    bool expand(QStringView text, const Percents &percents, qsizetype level, bool outermost, QString &out)
     {
         qsizetype copied = 0;
         qsizetype previous = -1;
-        for (qsizetype p = text.indexOf(u'%'); p >= 0;) {
-            const qsizetype q = text.indexOf(u'%', p + 1);
-            if (q < 0)
-                break;
+        for (qsizetype i = 0; i + 1 < percents.size();) {
+            const qsizetype p = percents[i];
+            const qsizetype q = percents[i + 1];
             const qsizetype k = q - p - 1 <= m_longest ? stepFor(text.mid(p + 1, q - p - 1), level) : -1;
             if (k < 0) {
                 previous = p;
-                p = q;
+                ++i;
                 continue;
             }
-            const qsizetype next = text.indexOf(u'%', q + 1);
+            const qsizetype next = i + 2 < percents.size() ? percents[i + 2] : -1;
             if (!safeToReplace(text, previous, p, q, next, outermost, m_steps[k].Value))
                 return false;
             const QString *value = expanded(k);
@@ -278,7 +295,7 @@ private:
             out += *value;
             copied = q + 1;
             previous = q;
-            p = next;
+            i += 2;
         }
         out += text.mid(copied);
         return true;
@@ -290,6 +307,7 @@ private:
     QHash<QString, QList<qsizetype>> m_stepsByFold;
     QList<bool> m_ran;  // may run (a case-blind step is taken to run; it changes nothing if absent)
     QList<bool> m_used; // replaced something
+    QList<std::optional<Percents>> m_valuePercents;
     QList<std::optional<QString>> m_expanded;
 };
 
