@@ -110,6 +110,8 @@ public:
     {
         if (!m_usable)
             return std::nullopt;
+        if (m_steps.isEmpty())
+            return TReplaced{text, {}};
         const Percents percents = percentSigns(text);
         decideWhichRun(text, percents);
         for (qsizetype k = 0; k < m_steps.size(); ++k) {
