@@ -1,5 +1,9 @@
 #include "macrotext.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace corvanta::site {
 
 qsizetype IndexOfCaseBlind(QStringView text, QStringView pattern, qsizetype from)
@@ -53,38 +57,274 @@ QString FileNamePart(const QString &path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-TPlaceholderIndex::TPlaceholderIndex(const QString &text, qsizetype longestPlaceholder)
-    : m_longestInner(longestPlaceholder - 2)
-{
-    Rebuild(text);
-}
+namespace {
 
-void TPlaceholderIndex::Rebuild(const QString &text)
+TReplaced replaceOneByOne(const QString &text, const QList<TReplacement> &steps, const TLeftEvent &onLeft)
 {
-    m_exact.clear();
-    m_folded.clear();
-    qsizetype previous = text.indexOf(u'%');
-    while (previous >= 0) {
-        const qsizetype next = text.indexOf(u'%', previous + 1);
-        if (next < 0)
-            break;
-        if (next - previous - 1 <= m_longestInner) {
-            const QString inner = text.mid(previous + 1, next - previous - 1);
-            m_folded.insert(inner.toCaseFolded());
-            m_exact.insert(inner);
-        }
-        previous = next;
+    TReplaced result{text, QList<bool>(steps.size(), false)};
+    QString &working = result.Text;
+    for (qsizetype k = 0; k < steps.size(); ++k) {
+        const TReplacement &step = steps[k];
+        const bool occurs = step.TestExact || step.ReplaceExact ? working.contains(step.Placeholder)
+                                                                 : IndexOfCaseBlind(working, step.Placeholder) >= 0;
+        if (!occurs)
+            continue;
+        result.Ran[k] = true;
+        if (step.ReplaceExact)
+            working.replace(step.Placeholder, step.Value);
+        else
+            ReplaceText(working, step.Placeholder, step.Value);
+        const qsizetype left = step.ReportLeft && onLeft ? working.indexOf(step.Placeholder) : -1;
+        if (left >= 0)
+            onLeft(step.Placeholder, left + 1);
     }
+    return result;
 }
 
-bool TPlaceholderIndex::Contains(const QString &text, const QString &placeholder, Qt::CaseSensitivity cs) const
+// Runs the steps in one pass over "%name%" placeholders. A placeholder can only stand between two
+// neighbouring percent signs, so the text's pairs of neighbouring "%" are all that can match.
+// Running the steps one by one differs from that only where a replaced placeholder shares a "%"
+// with another match, or where a value and the text beside it join into a new pair that some
+// placeholder could match; both are checked, and such a text is left to the one-by-one run.
+class OnePassReplacer
 {
-    if (placeholder.size() < 2 || !placeholder.startsWith(u'%') || !placeholder.endsWith(u'%'))
-        return text.contains(placeholder, cs);
-    const QString inner = placeholder.mid(1, placeholder.size() - 2);
-    if (inner.contains(u'%') || inner.size() > m_longestInner)
-        return text.contains(placeholder, cs);
-    return cs == Qt::CaseSensitive ? m_exact.contains(inner) : m_folded.contains(inner.toCaseFolded());
+public:
+    explicit OnePassReplacer(const QList<TReplacement> &steps)
+        : m_steps(steps), m_ran(steps.size(), false), m_used(steps.size(), false), m_valuePercents(steps.size()),
+          m_expanded(steps.size())
+    {
+        for (qsizetype k = 0; k < steps.size(); ++k) {
+            const QString &placeholder = steps[k].Placeholder;
+            const qsizetype inner = placeholder.size() - 2;
+            if (inner < 1 || !placeholder.startsWith(u'%') || !placeholder.endsWith(u'%')
+                || placeholder.indexOf(u'%', 1) != inner + 1) {
+                m_usable = false;
+                return;
+            }
+            m_longest = qMax(m_longest, inner);
+            m_stepsByFold[innerOf(placeholder).toCaseFolded()].append(k);
+        }
+    }
+
+    std::optional<TReplaced> Run(const QString &text, bool reportLeft)
+    {
+        if (!m_usable)
+            return std::nullopt;
+        if (m_steps.isEmpty())
+            return TReplaced{text, {}};
+        const Percents percents = percentSigns(text);
+        decideWhichRun(text, percents);
+        for (qsizetype k = 0; k < m_steps.size(); ++k) {
+            // A step whose value holds its own placeholder leaves it behind: say where, one by one.
+            if (reportLeft && m_ran[k] && m_steps[k].ReportLeft && m_steps[k].Value.contains(m_steps[k].Placeholder))
+                return std::nullopt;
+        }
+        if (!m_ran.contains(true))
+            return TReplaced{text, m_ran};
+        QString out;
+        out.reserve(text.size());
+        if (!expand(text, percents, 0, true, out))
+            return std::nullopt;
+        if (!m_used.contains(true))
+            return TReplaced{text, m_used};
+        return TReplaced{std::move(out), m_used};
+    }
+
+private:
+    using Counts = QHash<QString, QHash<QString, qint64>>; // folded inner -> exact inner -> pairs
+    using Percents = QList<qsizetype>;
+
+    // Where the "%" signs of a text stand: found once, for counting and for building.
+    static Percents percentSigns(QStringView text)
+    {
+        Percents at;
+        for (qsizetype p = text.indexOf(u'%'); p >= 0; p = text.indexOf(u'%', p + 1))
+            at.append(p);
+        return at;
+    }
+
+    const Percents &valuePercents(qsizetype k)
+    {
+        if (!m_valuePercents[k])
+            m_valuePercents[k] = percentSigns(m_steps[k].Value);
+        return *m_valuePercents[k];
+    }
+
+    static QString innerOf(const QString &placeholder) { return placeholder.mid(1, placeholder.size() - 2); }
+
+    // Counts, for every pair of neighbouring "%" that some step's placeholder matches without
+    // regard to case, how often its inner text occurs, `times` times over.
+    void countPairs(QStringView text, const Percents &percents, qint64 times, Counts &counts) const
+    {
+        constexpr qint64 plenty = qint64(1) << 40;
+        for (qsizetype i = 0; i + 1 < percents.size(); ++i) {
+            const qsizetype p = percents[i];
+            const qsizetype q = percents[i + 1];
+            if (q - p - 1 < 1 || q - p - 1 > m_longest)
+                continue;
+            const QString inner = text.mid(p + 1, q - p - 1).toString();
+            QString folded = inner.toCaseFolded();
+            if (!m_stepsByFold.contains(folded))
+                continue;
+            qint64 &count = counts[std::move(folded)][inner];
+            count = qMin(plenty, count + times);
+        }
+    }
+
+    // Which steps run. One that replaces without regard to case and runs whenever its placeholder
+    // occurs changes nothing when it does not, so it may count as run; only the steps that look
+    // at letter case need to follow how often each placeholder occurs as the steps run.
+    void decideWhichRun(const QString &text, const Percents &percents)
+    {
+        const bool caseMatters = std::any_of(m_steps.begin(), m_steps.end(),
+                                             [](const TReplacement &s) { return s.TestExact || s.ReplaceExact; });
+        if (!caseMatters) {
+            m_ran.fill(true);
+            return;
+        }
+        Counts counts;
+        countPairs(text, percents, 1, counts);
+        for (qsizetype k = 0; k < m_steps.size(); ++k) {
+            const TReplacement &step = m_steps[k];
+            const QString inner = innerOf(step.Placeholder);
+            const auto group = counts.find(inner.toCaseFolded());
+            if (group == counts.end())
+                continue;
+            qint64 replaced = 0;
+            if (step.ReplaceExact) {
+                replaced = group->take(inner);
+            } else if (!step.TestExact || group->value(inner) > 0) {
+                for (const qint64 n : std::as_const(*group))
+                    replaced += n;
+                group->clear();
+            }
+            m_ran[k] = replaced > 0;
+            if (m_ran[k])
+                countPairs(step.Value, valuePercents(k), replaced, counts);
+        }
+    }
+
+    // The first step from `level` on that ran and matches this pair's inner text; -1 for none.
+    qsizetype stepFor(QStringView inner, qsizetype level) const
+    {
+        const QString exact = inner.toString();
+        const auto steps = m_stepsByFold.constFind(exact.toCaseFolded());
+        if (steps == m_stepsByFold.constEnd())
+            return -1;
+        for (const qsizetype k : *steps) {
+            if (k >= level && m_ran[k] && (!m_steps[k].ReplaceExact || innerOf(m_steps[k].Placeholder) == exact))
+                return k;
+        }
+        return -1;
+    }
+
+    bool isPlaceholderInner(QStringView text) const
+    {
+        return text.size() <= m_longest && m_stepsByFold.contains(text.toString().toCaseFolded());
+    }
+
+    // Whether some placeholder's inner text holds these two pieces joined, so that a pair holding
+    // them could match. Pieces too long together are never joined.
+    bool couldBePart(QStringView left, QStringView right) const
+    {
+        if (left.size() + right.size() > m_longest)
+            return false;
+        QString piece = left.toString();
+        piece += right;
+        for (auto it = m_stepsByFold.keyBegin(); it != m_stepsByFold.keyEnd(); ++it) {
+            if (it->contains(piece, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    }
+
+    // The pair (p, q) of `text` is to be replaced by `value`; previous and next are the "%" before
+    // and after it in the text (-1 for none). Outside the outermost text a stretch without a "%"
+    // joins the text around the value, so it is checked as well.
+    bool safeToReplace(QStringView text, qsizetype previous, qsizetype p, qsizetype q, qsizetype next, bool outermost,
+                       QStringView value) const
+    {
+        if (previous >= 0 || !outermost) {
+            const QStringView before = text.mid(previous + 1, p - previous - 1);
+            const qsizetype first = value.indexOf(u'%');
+            if ((previous >= 0 && isPlaceholderInner(before)) || couldBePart(before, value.left(first < 0 ? value.size() : first)))
+                return false;
+        }
+        if (next >= 0 || !outermost) {
+            const QStringView after = next >= 0 ? text.mid(q + 1, next - q - 1) : text.mid(q + 1);
+            if ((next >= 0 && isPlaceholderInner(after)) || couldBePart(value.mid(value.lastIndexOf(u'%') + 1), after))
+                return false;
+        }
+        return true;
+    }
+
+    // The value of step k with the later steps run on it, built once.
+    const QString *expanded(qsizetype k)
+    {
+        if (!m_expanded[k]) {
+            QString out;
+            out.reserve(m_steps[k].Value.size());
+            if (!expand(m_steps[k].Value, valuePercents(k), k + 1, false, out))
+                return nullptr;
+            m_expanded[k] = std::move(out);
+        }
+        return &*m_expanded[k];
+    }
+
+    // Appends text to out with the placeholders of the steps from `level` on replaced; false when
+    // the one-pass result could differ from the one-by-one run.
+    bool expand(QStringView text, const Percents &percents, qsizetype level, bool outermost, QString &out)
+    {
+        qsizetype copied = 0;
+        qsizetype previous = -1;
+        for (qsizetype i = 0; i + 1 < percents.size();) {
+            const qsizetype p = percents[i];
+            const qsizetype q = percents[i + 1];
+            const qsizetype k = q - p - 1 <= m_longest ? stepFor(text.mid(p + 1, q - p - 1), level) : -1;
+            if (k < 0) {
+                previous = p;
+                ++i;
+                continue;
+            }
+            const qsizetype next = i + 2 < percents.size() ? percents[i + 2] : -1;
+            if (!safeToReplace(text, previous, p, q, next, outermost, m_steps[k].Value))
+                return false;
+            const QString *value = expanded(k);
+            if (!value)
+                return false;
+            m_used[k] = true;
+            out += text.mid(copied, p - copied);
+            out += *value;
+            copied = q + 1;
+            previous = q;
+            i += 2;
+        }
+        out += text.mid(copied);
+        return true;
+    }
+
+    const QList<TReplacement> &m_steps;
+    bool m_usable = true;
+    qsizetype m_longest = 0;
+    QHash<QString, QList<qsizetype>> m_stepsByFold;
+    QList<bool> m_ran;  // may run (a case-blind step is taken to run; it changes nothing if absent)
+    QList<bool> m_used; // replaced something
+    QList<std::optional<Percents>> m_valuePercents;
+    QList<std::optional<QString>> m_expanded;
+};
+
+}
+
+std::optional<TReplaced> ReplaceInOnePass(const QString &text, const QList<TReplacement> &steps, bool reportLeft)
+{
+    return OnePassReplacer(steps).Run(text, reportLeft);
+}
+
+TReplaced ReplaceInOrder(const QString &text, const QList<TReplacement> &steps, const TLeftEvent &onLeft)
+{
+    if (std::optional<TReplaced> done = ReplaceInOnePass(text, steps, bool(onLeft)))
+        return std::move(*done);
+    return replaceOneByOne(text, steps, onLeft);
 }
 
 }

@@ -2,8 +2,11 @@
 
 #include "common/charrefs.h"
 
-#include <QSet>
+#include <QList>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 namespace corvanta::site {
 
@@ -23,23 +26,37 @@ QString Trimmed(const QString &text);
 // The file-name part of a local path: the text after the last path delimiter.
 QString FileNamePart(const QString &path);
 
-// Knows which "%...%" placeholders a text holds. A placeholder without an inner "%" can only
-// stand between two neighbouring percent signs, so one scan of the text answers for all of
-// them; this keeps a long list of placeholders from costing one scan of a large page each.
-// Only the stretches up to the longest placeholder asked about are kept.
-class TPlaceholderIndex
+// One step of an ordered replacement: the occurrences of Placeholder become Value, compared
+// without regard to letter case unless ReplaceExact. A step runs only when its placeholder occurs
+// in the text as the earlier steps left it, in exactly this letter case when TestExact.
+// ReportLeft asks to hear of the placeholder still occurring, exactly, right after the step.
+struct TReplacement
 {
-public:
-    TPlaceholderIndex(const QString &text, qsizetype longestPlaceholder);
-    void Rebuild(const QString &text);
-    // Whether placeholder occurs in the text; exact for every placeholder, the ones with an
-    // inner "%" or longer than the longest announced are looked for in the text itself.
-    bool Contains(const QString &text, const QString &placeholder, Qt::CaseSensitivity cs) const;
-
-private:
-    qsizetype m_longestInner;
-    QSet<QString> m_exact;
-    QSet<QString> m_folded;
+    QString Placeholder;
+    QString Value;
+    bool TestExact = false;
+    bool ReplaceExact = false;
+    bool ReportLeft = false;
 };
+
+// A placeholder that a step left in the text, and its 1-based position then.
+using TLeftEvent = std::function<void(const QString &placeholder, qsizetype position)>;
+
+struct TReplaced
+{
+    QString Text;
+    QList<bool> Ran; // for each step, whether it ran
+};
+
+// The text after the steps, run in order, each in one left-to-right pass over the text the
+// earlier steps left (so a value may bring in the placeholder of a later step, never of its own
+// or an earlier one).
+TReplaced ReplaceInOrder(const QString &text, const QList<TReplacement> &steps, const TLeftEvent &onLeft = {});
+
+// The same built in one pass over the text, each value expanded once, for "%name%" placeholders
+// without an inner "%". None where that could differ from running the steps one after the other
+// (neighbouring placeholders that share a "%" or that a value could join into a new one), or
+// where a step to report would leave its placeholder.
+std::optional<TReplaced> ReplaceInOnePass(const QString &text, const QList<TReplacement> &steps, bool reportLeft = false);
 
 }

@@ -22,30 +22,21 @@ void TImageCollection::ScanFolder(const QString &folder, const QTimeZone &zone)
 // differ from its name only in letter case.
 QString TImageCollection::ReplaceImages(const QString &text, const TBuildLog &log) const
 {
-    QString result = text;
-    qsizetype longest = 0;
+    QList<TReplacement> exact;
+    exact.reserve(Count());
     for (qsizetype i = 0; i < Count(); ++i)
-        longest = qMax(longest, Key(i).size() + 2);
-    const TPlaceholderIndex index(result, longest);
-    QList<qsizetype> named;
+        exact.append({u'%' + Key(i) + u'%', (*this)[i]->ImageTag(), true, true});
+    TReplaced named = ReplaceInOrder(text, exact);
+    QList<TReplacement> caseBlind;
     for (qsizetype i = 0; i < Count(); ++i) {
-        const QString placeholder = u'%' + Key(i) + u'%';
-        if (!index.Contains(result, placeholder, Qt::CaseSensitive))
-            continue;
-        result.replace(placeholder, (*this)[i]->ImageTag(), Qt::CaseSensitive);
-        named << i;
+        if (named.Ran[i])
+            caseBlind.append({exact[i].Placeholder, exact[i].Value, false, false, true});
     }
-    for (const qsizetype i : std::as_const(named)) {
-        const QString placeholder = u'%' + Key(i) + u'%';
-        if (IndexOfCaseBlind(result, placeholder) < 0)
-            continue;
-        ReplaceText(result, placeholder, (*this)[i]->ImageTag());
-        if (result.contains(placeholder, Qt::CaseSensitive)) {
-            log.Info(QStringLiteral("se failed for ") + placeholder);
-            log.Info(placeholder + QStringLiteral(" found at ") + QString::number(result.indexOf(placeholder) + 1));
-        }
-    }
-    return result;
+    return ReplaceInOrder(named.Text, caseBlind, [&log](const QString &placeholder, qsizetype position) {
+               log.Info(QStringLiteral("se failed for ") + placeholder);
+               log.Info(placeholder + QStringLiteral(" found at ") + QString::number(position));
+           })
+        .Text;
 }
 
 }

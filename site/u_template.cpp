@@ -74,18 +74,12 @@ TWebTemplate *TWebTemplateCollection::FindByName(const QString &name) const
 
 QString TWebTemplateCollection::RemoveLinkPlaceholders(const QString &text) const
 {
-    QString result = text;
-    qsizetype longest = 0;
-    for (const TWebTemplate *t : *this)
-        longest = qMax(longest, t->Name.size());
-    TPlaceholderIndex index(result, longest);
-    for (TWebTemplate *t : *this) {
-        if (!t->Name.startsWith(u'%') || !index.Contains(result, t->Name, Qt::CaseInsensitive))
-            continue;
-        ReplaceText(result, t->Name, QString());
-        index.Rebuild(result);
+    QList<TReplacement> steps;
+    for (const TWebTemplate *t : *this) {
+        if (t->Name.startsWith(u'%'))
+            steps.append({t->Name, QString()});
     }
-    return result;
+    return ReplaceInOrder(text, steps).Text;
 }
 
 }

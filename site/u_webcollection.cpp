@@ -53,8 +53,10 @@ QString renderItem(TWebCollection *collection, TWebTemplate *templ, TWebItem *it
 QString TStyledCollections::RenderCollection(TWebCollection *collection, TWebTemplate *templ)
 {
     QString result = templ->Header + lineBreak;
-    for (TWebItem *item : std::as_const(collection->Items))
-        result += renderItem(collection, templ, item) + lineBreak;
+    for (TWebItem *item : std::as_const(collection->Items)) {
+        result += renderItem(collection, templ, item);
+        result += lineBreak;
+    }
     return result + templ->Footer + lineBreak;
 }
 
@@ -66,22 +68,11 @@ void TStyledCollections::RenderAll()
 
 QString TStyledCollections::ReplaceStyled(const QString &text) const
 {
-    auto placeholderOf = [](const TStyledCollection *styled) {
-        return u'%' + styled->Collection->Code + u'_' + styled->Template->Name + u'%';
-    };
-    qsizetype longest = 0;
+    QList<TReplacement> steps;
+    steps.reserve(Count());
     for (const TStyledCollection *styled : *this)
-        longest = qMax(longest, placeholderOf(styled).size());
-    QString result = text;
-    TPlaceholderIndex index(result, longest);
-    for (TStyledCollection *styled : *this) {
-        const QString placeholder = placeholderOf(styled);
-        if (!index.Contains(result, placeholder, Qt::CaseInsensitive))
-            continue;
-        ReplaceText(result, placeholder, styled->Output);
-        index.Rebuild(result);
-    }
-    return result;
+        steps.append({u'%' + styled->Collection->Code + u'_' + styled->Template->Name + u'%', styled->Output});
+    return ReplaceInOrder(text, steps).Text;
 }
 
 }

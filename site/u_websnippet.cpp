@@ -6,31 +6,22 @@ namespace corvanta::site {
 
 QString TWebSnippetCollection::ReplaceSnippets(const QString &text, const Clock &clock) const
 {
-    QString result = text;
-    qsizetype longest = 0;
+    QList<TReplacement> snippets;
+    snippets.reserve(Count());
     for (const TWebSnippet *snippet : *this)
-        longest = qMax(longest, snippet->Name.size() + 2);
-    TPlaceholderIndex index(result, longest);
+        snippets.append({u'%' + snippet->Name + u'%', snippet->Text, true});
+    QString result = text;
     for (int pass = 0; pass < 4; ++pass) {
-        bool changed = false;
-        for (TWebSnippet *snippet : *this) {
-            const QString placeholder = u'%' + snippet->Name + u'%';
-            if (!index.Contains(result, placeholder, Qt::CaseSensitive))
-                continue;
-            ReplaceText(result, placeholder, snippet->Text);
-            index.Rebuild(result);
-            changed = true;
-        }
-        if (!changed)
+        TReplaced replaced = ReplaceInOrder(result, snippets);
+        result = std::move(replaced.Text);
+        if (!replaced.Ran.contains(true))
             break;
     }
-    const QString stamp = QStringLiteral("%TIMESTAMP%");
-    if (IndexOfCaseBlind(result, stamp) >= 0)
-        ReplaceText(result, stamp, clock.localNow().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
-    const QString utcStamp = QStringLiteral("%TIMESTAMP_UTC%");
-    if (IndexOfCaseBlind(result, utcStamp) >= 0)
-        ReplaceText(result, utcStamp, clock.utcNow().toString(QStringLiteral("yyyy-MM-dd'T'hh-mm-ss")));
-    return result;
+    const QList<TReplacement> stamps = {
+        {QStringLiteral("%TIMESTAMP%"), clock.localNow().toString(QStringLiteral("yyyy-MM-dd hh:mm"))},
+        {QStringLiteral("%TIMESTAMP_UTC%"), clock.utcNow().toString(QStringLiteral("yyyy-MM-dd'T'hh-mm-ss"))},
+    };
+    return ReplaceInOrder(result, stamps).Text;
 }
 
 }

@@ -212,24 +212,34 @@ bool IsWellFormedFragment(const QString &html)
     return !reader.hasError();
 }
 
-QString SiteText(QStringView text, QStringView rootPath)
+void AppendSiteText(QString &out, QStringView text, QStringView rootPath)
 {
-    QString out;
-    out.reserve(text.size() + text.size() / 32 + 2);
+    // Everything but a few control characters is copied as it stands, a run at a time.
     const qsizetype n = text.size();
+    qsizetype run = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
+        const char16_t c = text[i].unicode();
+        if ((c >= 0x20 && c < 0xFFFE) || c == u'\t')
+            continue;
+        out += text.mid(run, i - run);
         if (c == u'\r' || c == u'\n') {
             out += QLatin1String("\r\n");
             if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
                 ++i;
         } else if (c == LinkRoot) {
             out += rootPath;
-        } else if (!isForbiddenControl(c.unicode())) {
-            out += c;
         }
+        run = i + 1;
     }
-    if (n > 0 && !out.endsWith(QLatin1String("\r\n")))
+    out += text.mid(run);
+}
+
+QString SiteText(QStringView text, QStringView rootPath)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 32 + 2);
+    AppendSiteText(out, text, rootPath);
+    if (!text.isEmpty() && !out.endsWith(QLatin1String("\r\n")))
         out += QLatin1String("\r\n");
     return out;
 }

@@ -33,6 +33,8 @@ bool IsWellFormedFragment(const QString &html);
 // A site file's text: every line end as CR LF (the last line too), the control characters XML
 // forbids dropped, and LinkRoot as rootPath.
 QString SiteText(QStringView text, QStringView rootPath);
+// The same appended to out, without the line end after the last line.
+void AppendSiteText(QString &out, QStringView text, QStringView rootPath);
 
 // The way from a file at relativePath (inside the output folder) back to the folder: "../" for
 // each folder on the way.

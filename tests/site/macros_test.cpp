@@ -216,6 +216,37 @@ TEST_F(Macros, StyledPlaceholdersWithoutACollectionStay)
               "\r\nOne\r\n\r\n %NEWS_Short% %DOCS_Full%");
 }
 
+// The page passes in the build's order on a page where every kind of placeholder stands many
+// times, in both cases, side by side, and inside the values of others.
+TEST_F(Macros, APageOfManyPlaceholdersOfEveryKind)
+{
+    TWebCollection *news = addCollection(1, "NEWS");
+    news->AddItem(addItem(1, "One"));
+    auto styled = std::make_unique<TStyledCollection>();
+    styled->Collection = news;
+    styled->Template = addTemplate("Full", "", "%NAME% %SIG%%DOCS_LINKS%", "");
+    factory->StyledCollections->Add("", std::move(styled));
+    factory->StyledCollections->RenderAll();
+    addTemplate("%DOCS_LINKS%", "(", "%NAME%", ")");
+    addSnippet("HEAD", "<h>%SIG%</h>");
+    addSnippet("SIG", "sig %Logo.png%");
+    auto logo = std::make_unique<TFileData>();
+    logo->FileName = "/site/images/Logo.png";
+    factory->Images->Add("Logo.png", std::move(logo));
+    const Clock clock = Clock::Fixed(QDateTime(QDate(2026, 12, 12), QTime(9, 5), Qt::UTC), QTimeZone("UTC"));
+
+    const QString body = "%HEAD%%head%|%NEWS_Full%|%news_full%%Logo.png%|%logo.png%|%SIG%|%DOCS_LINKS%|%TIMESTAMP%|%Unknown%|";
+    QString page = factory->StyledCollections->ReplaceStyled(body.repeated(40));
+    page = factory->Images->ReplaceImages(factory->Snippets->ReplaceSnippets(page, clock), TBuildLog());
+    page = factory->Templates->RemoveLinkPlaceholders(page);
+
+    const QString tag = "<img src=\"\x1a" "images/Logo.png\" border=\"0\" alt=\"Logo.png\" />";
+    const QString head = "<h>sig " + tag + "</h>";
+    const QString news_ = "\r\nOne sig " + tag + "\r\n\r\n";
+    const QString expected = head + head + "|" + news_ + "|" + news_ + tag + "|" + tag + "|sig " + tag + "||2026-12-12 09:05|%Unknown%|";
+    EXPECT_EQ(page.toStdString(), expected.repeated(40).toStdString());
+}
+
 TEST_F(Macros, HyperlinksPreferTheUrlThenTheHomeAnchor)
 {
     TWebPage home;
@@ -227,26 +258,77 @@ TEST_F(Macros, HyperlinksPreferTheUrlThenTheHomeAnchor)
               (QStringList{"With URL=https://x.org/", "Caf&#233;=\x1a" "index.html#item_2"}));
 }
 
-// The index answers exactly what a plain search of the text answers.
-TEST(PlaceholderIndex, AgreesWithAPlainSearch)
+// Steps run one after the other with Qt's own replace: what the one-pass replacement must equal.
+namespace {
+
+TReplaced replacedOneByOne(QString text, const QList<TReplacement> &steps)
 {
-    const QString alphabet = "%%%aAbB_.x\u00e9\u00c9";
+    TReplaced result{{}, QList<bool>(steps.size(), false)};
+    for (qsizetype k = 0; k < steps.size(); ++k) {
+        const TReplacement &s = steps[k];
+        const bool exact = s.TestExact || s.ReplaceExact;
+        if (!text.contains(s.Placeholder, exact ? Qt::CaseSensitive : Qt::CaseInsensitive))
+            continue;
+        result.Ran[k] = true;
+        text.replace(s.Placeholder, s.Value, s.ReplaceExact ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    }
+    result.Text = text;
+    return result;
+}
+
+}
+
+// Random texts, placeholders and values, percent signs and letter case mixed: whenever the one
+// pass answers, it answers what the steps one by one give, and it answers for most texts.
+TEST(ReplaceInOrder, AgreesWithStepsOneByOne)
+{
     QRandomGenerator random(7);
-    auto randomText = [&](int length) {
+    auto randomText = [&](int length, const QString &alphabet) {
         QString s;
         for (int i = 0; i < length; ++i)
             s += alphabet[random.bounded(alphabet.size())];
         return s;
     };
+    const QString names = "aAbB\u00e9\u00c9";
+    int onePass = 0;
+    const int rounds = 3000;
+    for (int round = 0; round < rounds; ++round) {
+        QList<TReplacement> steps;
+        for (int k = 0, n = random.bounded(1, 7); k < n; ++k) {
+            const bool inner = random.bounded(20) == 0; // now and then an inner "%", the one-by-one case
+            const QString placeholder = '%' + randomText(random.bounded(1, 3), names) + (inner ? "%" : "") + '%';
+            const int kind = random.bounded(3);
+            steps.append({placeholder, randomText(random.bounded(6), names + "<>.%"), kind > 0, kind == 2});
+        }
+        QString text;
+        for (int piece = 0, n = random.bounded(1, 6); piece < n; ++piece) {
+            text += randomText(random.bounded(5), names + "-- ");
+            text += random.bounded(3) == 0 ? "%" : steps[random.bounded(steps.size())].Placeholder.toLower();
+        }
+        const TReplaced expected = replacedOneByOne(text, steps);
+        const auto describe = [&] {
+            QString d = text;
+            for (const TReplacement &s : steps)
+                d += " | " + s.Placeholder + "->" + s.Value + (s.TestExact ? " test" : "") + (s.ReplaceExact ? " exact" : "");
+            return d.toStdString();
+        };
+        const TReplaced ordered = ReplaceInOrder(text, steps);
+        ASSERT_EQ(ordered.Text.toStdString(), expected.Text.toStdString()) << describe();
+        ASSERT_EQ(ordered.Ran, expected.Ran) << describe();
+        if (const std::optional<TReplaced> fast = ReplaceInOnePass(text, steps)) {
+            ASSERT_EQ(fast->Text.toStdString(), expected.Text.toStdString()) << describe();
+            ASSERT_EQ(fast->Ran, expected.Ran) << describe();
+            ++onePass;
+        }
+    }
+    EXPECT_GT(onePass, rounds / 2);
+
+    // The fast case-blind search agrees with Qt's, for patterns with and without "%" first.
+    const QString alphabet = "%%%aAbB_.x\u00e9\u00c9";
     for (int round = 0; round < 300; ++round) {
-        const QString text = randomText(40);
-        const TPlaceholderIndex index(text, 4); // longer placeholders take the plain search
+        const QString text = randomText(40, alphabet);
         for (int p = 0; p < 30; ++p) {
-            const QString placeholder = '%' + randomText(random.bounded(4)) + '%';
-            for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive})
-                ASSERT_EQ(index.Contains(text, placeholder, cs), text.contains(placeholder, cs))
-                    << text.toStdString() << " / " << placeholder.toStdString();
-            // The fast case-blind search agrees with Qt's, for patterns with and without "%" first.
+            const QString placeholder = '%' + randomText(random.bounded(4), alphabet) + '%';
             for (const QString &pattern : {placeholder, placeholder.mid(1)}) {
                 for (qsizetype from : {0, 7})
                     ASSERT_EQ(IndexOfCaseBlind(text, pattern, from), text.indexOf(pattern, from, Qt::CaseInsensitive))

@@ -1,5 +1,6 @@
 #include "common/tempdir.h"
 #include "site/u_factory.h"
+#include "site/xmltext.h"
 
 #include <QFile>
 
@@ -149,4 +150,24 @@ TEST(ContentModel, LinkGroupsListEachItemOnceWithTheirTemplate)
     EXPECT_EQ(docsGroup->Entries[1].second, b);
     EXPECT_EQ(link.FindGroup(&news)->Template, nullptr);
     EXPECT_EQ(lookedFor, (QStringList{"%DOCS_LINKS%", "%NEWS_LINKS%"}));
+}
+
+TEST(SiteText, EndsLinesWithCrLfDropsForbiddenControlsAndRootsLinks)
+{
+    const struct
+    {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {"", ""},
+        {"a", "a\r\n"},
+        {"a\nb\rc\r\nd\n\re", "a\r\nb\r\nc\r\nd\r\n\r\ne\r\n"},
+        {"end\r", "end\r\n"},
+        {"\r\n", "\r\n"},
+        {u"\x1a" "x.html\t\x0b|\x01\ufffe\uffff|\x1a"_qs, "../x.html\t||../\r\n"},
+        {u"\x0b"_qs, "\r\n"},
+        {u"caf\u00e9 \U0001F600"_qs, u"caf\u00e9 \U0001F600\r\n"_qs},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SiteText(c.text, u"../").toStdString(), c.expected.toStdString()) << c.text.toStdString();
 }
