@@ -1,41 +1,22 @@
 // Scanning an output folder of 20,000 files (200 folders of 100) for the upload list: the scan
 // alone, and the scan on its worker thread with every row delivered to an event loop.
+#include "benchsite.h"
 #include "ftp/siteupload.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QTemporaryDir>
 
 using namespace corvanta;
 using namespace corvanta::ftp;
 
-namespace {
-
-void writeSite(const QString &root)
-{
-    const QByteArray page(2048, 'x');
-    for (int d = 0; d < 200; ++d) {
-        const QString dir = root + QStringLiteral("/section-%1/sub").arg(d);
-        QDir().mkpath(dir);
-        for (int f = 0; f < 100; ++f) {
-            QFile file(dir + QStringLiteral("/page-%1.html").arg(f));
-            if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size())
-                qFatal("cannot write the benchmark site");
-        }
-    }
-}
-
-}
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir site;
-    writeSite(site.path());
+    bench::WriteBenchSite(site.path());
 
     benchmark::RegisterBenchmark("Scan/20000_files", [&](benchmark::State &state) {
         for (auto _ : state) {

@@ -2,15 +2,14 @@
 // 100): the scan on its worker thread, every row into the list's model, the view shown, until
 // the scan has finished. "longest_stall_ms" is the longest time the event loop did not get to
 // a 5 ms timer while it ran: how long the window could not answer the user.
+#include "benchsite.h"
 #include "app/uploadlist.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -20,30 +19,12 @@ using namespace corvanta;
 using namespace corvanta::app;
 using namespace corvanta::ftp;
 
-namespace {
-
-void writeSite(const QString &root)
-{
-    const QByteArray page(2048, 'x');
-    for (int d = 0; d < 200; ++d) {
-        const QString dir = root + QStringLiteral("/section-%1/sub").arg(d);
-        QDir().mkpath(dir);
-        for (int f = 0; f < 100; ++f) {
-            QFile file(dir + QStringLiteral("/page-%1.html").arg(f));
-            if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size())
-                qFatal("cannot write the benchmark site");
-        }
-    }
-}
-
-}
-
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir site;
-    writeSite(site.path());
+    bench::WriteBenchSite(site.path());
 
     benchmark::RegisterBenchmark("ScanIntoUploadListView/20000_files", [&](benchmark::State &state) {
         qint64 longestStall = 0;
