@@ -7,6 +7,7 @@
 //         visible, the caption set); timed from the start of the process until it says so.
 //   warm: the same from the data module on, inside one process that has done it before.
 
+#include "benchhome.h"
 #include "app/application.h"
 #include "app/corvantamainfrm.h"
 #include "app/dialogs.h"
@@ -102,19 +103,13 @@ int main(int argc, char **argv)
         db::ExitProcess(startChild(argc, argv, QString::fromLocal8Bit(argv[2])));
 
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::UseTemporaryHome(home);
     app::Application application(argc, argv);
     QSettings().setValue(app::keys::ShowTipsOnStartup, false);
 
-    QString largePath = home.filePath(QStringLiteral("large.fdb"));
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--database") == 0)
-            largePath = QString::fromLocal8Bit(argv[i + 1]);
-    }
+    QString largePath = bench::CommandLineValue(argc, argv, "--database");
+    if (largePath.isEmpty())
+        largePath = home.filePath(QStringLiteral("large.fdb"));
     const QString samplePath = home.filePath(QStringLiteral("sample.fdb"));
     db::CreateDatabase(samplePath);
     {

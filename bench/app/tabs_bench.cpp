@@ -2,6 +2,7 @@
 // (the other tabs reopen), moving to the next record in the item grid, and one keystroke in the
 // item grid's quick search. Offscreen; each step is timed until its events are worked off.
 
+#include "benchhome.h"
 #include "app/application.h"
 #include "app/corvantamainfrm.h"
 #include "app/dialogs.h"
@@ -47,11 +48,7 @@ QWidget &page(app::TMainForm &window, const char *name)
 int main(int argc, char **argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::UseTemporaryHome(home);
     app::Application application(argc, argv);
     QSettings().setValue(app::keys::ShowTipsOnStartup, false);
 

@@ -17,7 +17,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 using namespace corvanta;
@@ -66,27 +65,18 @@ void writeHugoSite(db::TDataMod &dm, const QString &root)
     }
 }
 
-QString argument(int argc, char **argv, const char *name)
-{
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0)
-            return QString::fromLocal8Bit(argv[i + 1]);
-    }
-    return {};
-}
-
 }
 
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
-    QString path = argument(argc, argv, "--database");
+    QString path = bench::CommandLineValue(argc, argv, "--database");
     if (path.isEmpty())
         path = dir.filePath(QStringLiteral("large.fdb"));
     const std::unique_ptr<db::TDataMod> large = bench::OpenLargeProject(path);
     db::TDataMod &dm = *large;
 
-    const QString hugoSite = argument(argc, argv, "--hugo-site");
+    const QString hugoSite = bench::CommandLineValue(argc, argv, "--hugo-site");
     if (!hugoSite.isEmpty()) {
         writeHugoSite(dm, hugoSite);
         return 0;

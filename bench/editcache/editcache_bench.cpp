@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstring>
 
 using namespace corvanta;
 
@@ -31,11 +30,9 @@ void timed(benchmark::State &state, Body body)
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("large.fdb"));
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--database") == 0)
-            path = QString::fromLocal8Bit(argv[i + 1]);
-    }
+    QString path = bench::CommandLineValue(argc, argv, "--database");
+    if (path.isEmpty())
+        path = dir.filePath(QStringLiteral("large.fdb"));
     const std::unique_ptr<db::TDataMod> large = bench::OpenLargeProject(path);
     db::TDataMod &dm = *large;
     const int largeId = dm.CurrentProjectId();

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstring>
 
 #include <QStringList>
 
@@ -222,6 +223,15 @@ std::unique_ptr<db::TDataMod> OpenLargeProject(const QString &path)
     if (!dm->SelectFirstProject())
         throw Error(QStringLiteral("%1 holds no project").arg(path));
     return dm;
+}
+
+QString CommandLineValue(int argc, char **argv, const char *name)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0)
+            return QString::fromLocal8Bit(argv[i + 1]);
+    }
+    return {};
 }
 
 }

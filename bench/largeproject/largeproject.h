@@ -30,6 +30,9 @@ int GenerateLargeProject(db::TDataMod &dm, const LargeProjectSize &size = {});
 // does not exist, with that project current.
 std::unique_ptr<db::TDataMod> OpenLargeProject(const QString &path);
 
+// The value after the option `name` on the command line ("--database PATH"); empty when absent.
+QString CommandLineValue(int argc, char **argv, const char *name);
+
 // The name of the generated item number i.
 QString GeneratedItemName(int i);
 

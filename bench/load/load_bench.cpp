@@ -12,18 +12,15 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 
 using namespace corvanta;
 
 int main(int argc, char **argv)
 {
     QTemporaryDir dir;
-    QString path = dir.filePath(QStringLiteral("large.fdb"));
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--database") == 0)
-            path = QString::fromLocal8Bit(argv[i + 1]);
-    }
+    QString path = bench::CommandLineValue(argc, argv, "--database");
+    if (path.isEmpty())
+        path = dir.filePath(QStringLiteral("large.fdb"));
     const std::unique_ptr<db::TDataMod> large = bench::OpenLargeProject(path);
     db::TDataMod &dm = *large;
     benchmark::RegisterBenchmark("Load/large_project", [&](benchmark::State &state) {
