@@ -42,21 +42,6 @@ void setProgress(QProgressBar &bar, qint64 position, qint64 maximum)
     bar.setValue(int(qBound<qint64>(0, position, maximum)));
 }
 
-ftp::FtpConnectSettings connectSettings(const ftp::TFtpSettings &settings)
-{
-    ftp::FtpConnectSettings connect;
-    connect.Host = settings.Server;
-    connect.Port = settings.Port;
-    connect.Username = settings.Login;
-    connect.Password = settings.Password;
-    connect.TransferType = ftp::FtpTransferType::Binary;
-    connect.Verify = settings.VerifyUploads;
-    connect.Passive = settings.Passive;
-    connect.RequireTls = settings.RequireTls;
-    connect.AcceptedFingerprints = settings.AcceptedFingerprints;
-    return connect;
-}
-
 // The panel's prompts through the program's dialogs, so that tests answer them too. A masked
 // input (the panel's password prompt, which this frame leaves off) keeps the panel's own box.
 class TPanelDialogs : public ftp::IDriftwayDialogs
@@ -262,7 +247,11 @@ void TTransferFrame1::ConnectToServer()
     m_connecting = true;
     m_connected = false;
     emit StateChanged();
-    m_panel->Connect(connectSettings(m_settings));
+    // The folder is entered once the panel is connected (connectFinished), so that a folder
+    // that cannot be entered fails the connect: nothing may land in the login folder.
+    ftp::FtpConnectSettings settings = ftp::ConnectSettings(m_settings);
+    settings.RemoteDir.clear();
+    m_panel->Connect(settings);
 }
 
 void TTransferFrame1::connectFinished(bool ok, const QString &message, const QString &refusedCertificate)
@@ -281,8 +270,6 @@ void TTransferFrame1::connectFinished(bool ok, const QString &message, const QSt
         m_dialogs.message(MessageKind::Error, caption, message);
         return;
     }
-    // The folder is entered here rather than by the panel's connect, so that a folder that
-    // cannot be entered fails the connect: nothing may land in the login folder.
     m_panel->SetBusy(true);
     m_enterRequest = m_panel->Worker().ChangeDir(m_settings.Folder.isEmpty() ? QStringLiteral(".") : m_settings.Folder);
 }

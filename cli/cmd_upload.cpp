@@ -216,11 +216,12 @@ void removePartial(const TFtpSettings &ftp, const QString &partial)
 {
     if (partial.isEmpty())
         return;
+    FtpConnectSettings settings = ConnectSettings(ftp);
+    settings.TimeoutMs = 10000;
     FtpClient client;
-    client.Timeout = 10000;
     TUploadLink link(client);
     try {
-        link.Connect(ftp);
+        link.Connect(settings);
         link.Delete(partial);
     } catch (const FtpError &) {
         // The next sync with --delete removes it.
@@ -273,7 +274,7 @@ int transfer(db::TDataMod &dm, const TFtpSettings &ftp, const Run &run)
     FtpClient client;
     client.CancelRequested = [] { return g_cancel.load(); };
     TUploadLink link(client);
-    link.Connect(ftp);
+    link.Connect(ConnectSettings(ftp));
     TSiteTransfer sender(link, folder);
     sender.Verify = ftp.VerifyUploads;
     sender.OnLog = [&](const QString &text) { out.fileLine(text); };

@@ -165,23 +165,14 @@ quint64 FtpWorker::Connect(const FtpConnectSettings &settings)
 {
     return post([settings](FtpWorkerEngine &e) {
         TDriftwaySession &core = e.Core();
-        FtpClient &ftp = core.Ftp();
-        ftp.Host = settings.Host;
-        ftp.Port = settings.Port;
-        ftp.Username = settings.Username;
-        ftp.Password = settings.Password;
-        ftp.Timeout = settings.TimeoutMs;
-        ftp.Passive = settings.Passive;
-        ftp.RequireTls = settings.RequireTls;
-        ftp.AcceptedFingerprints = settings.AcceptedFingerprints;
-        ftp.SetTransferType(settings.TransferType);
+        ApplyConnectSettings(core.Ftp(), settings);
         core.FtpRemoteDir = settings.RemoteDir;
         core.FtpOptionsBehaviour.AutoVerifyFile = settings.Verify;
         core.Connection().VerifyTransfers = settings.Verify;
         if (!core.Connect()) {
             const QString reason = core.Connection().LastError();
             FtpOutcome outcome = failed(reason.isEmpty() ? QStringLiteral("Could not connect to %1").arg(settings.Host) : reason);
-            outcome.RefusedCertificate = ftp.RefusedFingerprint();
+            outcome.RefusedCertificate = core.Ftp().RefusedFingerprint();
             return outcome;
         }
         return e.Listing();

@@ -2,6 +2,7 @@
 
 #include "ftp/ftpbatchprocessing.h"
 #include "ftp/ftpclient.h"
+#include "ftp/ftpconnectsettings.h"
 #include "ftp/ftplisting.h"
 #include "ftp/ftpsimplelogger.h"
 #include "ftp/sitetransfer.h"
@@ -20,28 +21,6 @@ class QThread;
 namespace corvanta::ftp {
 
 class FtpWorkerEngine;
-
-// What a connect needs to know.
-struct FtpConnectSettings
-{
-    QString Host;
-    quint16 Port = 21;
-    QString Username;
-    QString Password;
-    // Entered after login when not empty (a failure to enter it is logged, not fatal).
-    QString RemoteDir;
-    FtpTransferType TransferType = FtpTransferType::Binary;
-    // Check every transfer against the server's hash when the server offers one.
-    bool Verify = true;
-    // Limit in milliseconds for every wait on the server.
-    int TimeoutMs = 30000;
-    // Passive data connections (EPSV, then PASV) instead of active ones (PORT).
-    bool Passive = false;
-    // Refuse to log in when the server offers no TLS (it is used whenever offered).
-    bool RequireTls = true;
-    // SHA-256 fingerprints of certificates the user accepted for Host.
-    QStringList AcceptedFingerprints;
-};
 
 // How one request ended, with what it found.
 struct FtpOutcome

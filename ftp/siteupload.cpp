@@ -119,6 +119,22 @@ TFtpSettings WithProjectOverrides(TFtpSettings ftp, const TProjectFtpOverrides &
     return ftp;
 }
 
+FtpConnectSettings ConnectSettings(const TFtpSettings &ftp)
+{
+    FtpConnectSettings connect;
+    connect.Host = ftp.Server;
+    connect.Port = ftp.Port;
+    connect.Username = ftp.Login;
+    connect.Password = ftp.Password;
+    connect.RemoteDir = ftp.Folder;
+    connect.TransferType = FtpTransferType::Binary;
+    connect.Verify = ftp.VerifyUploads;
+    connect.Passive = ftp.Passive;
+    connect.RequireTls = ftp.RequireTls;
+    connect.AcceptedFingerprints = ftp.AcceptedFingerprints;
+    return connect;
+}
+
 void SetServer(TFtpSettings &ftp, const QString &text)
 {
     QString host = text;

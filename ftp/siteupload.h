@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/clock.h"
+#include "ftp/ftpconnectsettings.h"
 
 #include <QDateTime>
 #include <QList>
@@ -49,6 +50,8 @@ TFtpSettings ReadFtpSettings(QSettings &settings);
 // file readable by its owner only: it holds the password.
 void WriteFtpSettings(QSettings &settings, const TFtpSettings &ftp);
 TFtpSettings WithProjectOverrides(TFtpSettings ftp, const TProjectFtpOverrides &project);
+// How the client connects with these settings: binary transfers into Folder.
+FtpConnectSettings ConnectSettings(const TFtpSettings &ftp);
 
 // The stored form of a password: Base64 over its Windows-1252 bytes. Encoding raises Error
 // for a character outside Windows-1252.

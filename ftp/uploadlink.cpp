@@ -12,29 +12,23 @@ void TUploadLink::checkCancel() const
         throw FtpCancelledError();
 }
 
-void TUploadLink::Connect(const TFtpSettings &settings)
+void TUploadLink::Connect(const FtpConnectSettings &settings)
 {
-    if (settings.Server.isEmpty() || settings.Login.isEmpty())
+    if (settings.Host.isEmpty() || settings.Username.isEmpty())
         throw FtpError(QStringLiteral("FTP server settings are missing"));
     checkCancel();
-    m_ftp.Host = settings.Server;
-    m_ftp.Port = settings.Port;
-    m_ftp.Username = settings.Login;
-    m_ftp.Password = settings.Password;
-    m_ftp.Passive = settings.Passive;
-    m_ftp.RequireTls = settings.RequireTls;
-    m_ftp.AcceptedFingerprints = settings.AcceptedFingerprints;
+    ApplyConnectSettings(m_ftp, settings);
     m_ftp.ClientName = QStringLiteral("TKvDriftway");
     m_ftp.ClientVersion = TDriftwaySession::FtpVersion();
     m_ftp.ClientPlatform = QStringLiteral("Linux");
     m_ftp.Connect();
-    if (!settings.Folder.isEmpty()) {
+    if (!settings.RemoteDir.isEmpty()) {
         try {
-            m_ftp.ChangeDir(settings.Folder);
+            m_ftp.ChangeDir(settings.RemoteDir);
         } catch (const FtpReplyError &e) {
             m_ftp.Disconnect();
             throw FtpError(QStringLiteral("The remote folder \"%1\" cannot be entered: %2")
-                               .arg(settings.Folder, e.reply().JoinedText()));
+                               .arg(settings.RemoteDir, e.reply().JoinedText()));
         }
     }
     UseFolder(m_ftp.CurrentDir());

@@ -26,7 +26,7 @@ public:
     // Sets the client up from the settings, logs in with Binary transfers and enters the
     // remote folder; a folder that cannot be entered is an error, so that nothing lands in
     // the login folder.
-    void Connect(const TFtpSettings &settings);
+    void Connect(const FtpConnectSettings &settings);
     // Over a client already logged in: Binary transfers, and root (absolute) as the
     // remote folder.
     void UseFolder(const QString &root);

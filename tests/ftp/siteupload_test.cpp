@@ -276,8 +276,9 @@ protected:
             Settings.Login = FtpServerProcess::User();
         Settings.Password = FtpServerProcess::Password();
         Settings.Folder = folder;
-        Client.Timeout = 5000;
-        Link.Connect(Settings);
+        FtpConnectSettings connect = ConnectSettings(Settings);
+        connect.TimeoutMs = 5000;
+        Link.Connect(connect);
     }
     void ExpectMirrored(const FtpServerProcess &server)
     {
