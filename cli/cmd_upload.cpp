@@ -9,11 +9,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTextStream>
 
 #include <atomic>
 #include <csignal>
+#include <future>
+#include <optional>
 #include <unistd.h>
 
 namespace corvanta::cli {
@@ -84,11 +87,9 @@ QString readPassword(const QString &path)
 }
 
 // The user's settings, the project's own columns over them, the command line over both.
-TFtpSettings ftpSettings(db::TDataMod &dm, const QCommandLineParser &parser)
+TFtpSettings ftpSettings(const TFtpSettings &user, const db::TProjectFtpColumns &own, const QCommandLineParser &parser)
 {
-    QSettings store;
-    const db::TProjectFtpColumns own = dm.ProjectFtp();
-    TFtpSettings ftp = WithProjectOverrides(ReadFtpSettings(store), {own.Server, own.Login, own.Folder});
+    TFtpSettings ftp = WithProjectOverrides(user, {own.Server, own.Login, own.Folder});
     if (parser.isSet(QStringLiteral("server"))) {
         try {
             SetServer(ftp, parser.value(QStringLiteral("server")));
@@ -107,6 +108,17 @@ TFtpSettings ftpSettings(db::TDataMod &dm, const QCommandLineParser &parser)
     if (parser.isSet(QStringLiteral("passive")))
         ftp.Passive = true;
     return ftp;
+}
+
+// The settings when the command line names everything a project's own columns could set, so
+// that the FTP side need not wait for the database; nothing otherwise.
+std::optional<TFtpSettings> settingsBeforeDatabase(const TFtpSettings &user, const QCommandLineParser &parser)
+{
+    for (const char *name : {"server", "user", "folder"}) {
+        if (!parser.isSet(QLatin1String(name)))
+            return std::nullopt;
+    }
+    return ftpSettings(user, {}, parser);
 }
 
 int maxDeletes(const QCommandLineParser &parser)
@@ -146,7 +158,10 @@ qint64 totalSize(const QList<TUploadFile> &files)
 class Reporter
 {
 public:
-    Reporter() : m_terminal(isatty(STDOUT_FILENO) == 1) { m_clock.start(); }
+    Reporter() : m_terminal(isatty(STDOUT_FILENO) == 1) {}
+
+    // The rate and the time left count from here.
+    void start() { m_clock.start(); }
 
     void line(const QString &text)
     {
@@ -199,18 +214,6 @@ QString summary(const TTransferReport &report, Mode mode, bool pruned)
     return parts.join(QStringLiteral(", "));
 }
 
-// Records the upload time; the time is the scan's start, so nothing changed since is missed.
-void recordUpload(db::TDataMod &dm, const QDateTime &stamp)
-{
-    db::FbTransaction write(dm.IBDBCorvanta);
-    auto query = dm.NewQuery(QStringLiteral("UPDATE CMS_PROJECT SET FTP_LAST_UPLOAD = :STAMP WHERE PROJECT_ID = :ID"),
-                             write);
-    query->setParam(QStringLiteral("STAMP"), QDateTime(stamp.date(), stamp.time()));
-    query->setParam(QStringLiteral("ID"), dm.CurrentProjectId());
-    query->execute();
-    write.commit();
-}
-
 // A cancelled or broken transfer may leave its temporary file; a fresh connection removes it.
 void removePartial(const TFtpSettings &ftp, const QString &partial)
 {
@@ -246,79 +249,138 @@ Run runOptions(const QCommandLineParser &parser, Mode mode)
             sync && parser.isSet(kSizeOnly), sync ? maxDeletes(parser) : 0};
 }
 
-int transfer(db::TDataMod &dm, const TFtpSettings &ftp, const Run &run)
+// The output folder and the files of it this run compares or sends.
+struct LocalSite
 {
-    Reporter out;
-    const QString folder = dm.OutputFolder();
-    if (!QDir(folder).exists())
-        throw Error(QStringLiteral("The output folder \"%1\" does not exist; build the site first.").arg(folder));
-    if (run.prune && !ftp.FolderIsProjects)
-        throw Error(QStringLiteral("--delete needs a remote folder of this project's own (its FTP folder or "
-                                   "--folder); the folder of the FTP settings is shared by all projects."));
-    const Clock clock;
-    const QDateTime stamp = UploadStamp(clock);
+    QString Folder;
+    QList<TUploadFile> Files;
+};
+
+// The FTP side of a run, on a thread of its own: it logs in and lists the server while the
+// database opens and the output folder is scanned, then waits for the local site and plans,
+// sends and removes. Destroying it before Finish logs out at once.
+class RemoteSide
+{
+public:
+    RemoteSide(const Run &run, Reporter &out) : m_run(run), m_out(out) {}
+    ~RemoteSide() { stop(); }
+    RemoteSide(const RemoteSide &) = delete;
+    RemoteSide &operator=(const RemoteSide &) = delete;
+
+    bool StartedWith(const TFtpSettings &ftp) const { return m_done.valid() && m_ftp == ftp; }
+    // Starts with these settings, first stopping a side started with others.
+    void Start(const TFtpSettings &ftp)
+    {
+        stop();
+        m_ftp = ftp;
+        m_local = {};
+        m_stop = false;
+        m_done = std::async(std::launch::async, &RemoteSide::run, this, m_local.get_future());
+    }
+    // Hands over the local site; what the FTP side did, or its error.
+    TTransferReport Finish(LocalSite local)
+    {
+        m_local.set_value(std::move(local));
+        return m_done.get();
+    }
+
+private:
+    void stop()
+    {
+        if (!m_done.valid())
+            return;
+        m_stop = true;
+        m_local.set_exception(std::make_exception_ptr(FtpCancelledError()));
+        m_done.wait();
+        m_done = {};
+    }
+    TTransferReport run(std::future<LocalSite> localSite);
+    TSyncPlan plan(const LocalSite &local, const TRemoteTree &remote, TUploadLink &link, TTransferReport &report) const;
+    void showPlan(const TSyncPlan &plan);
+
+    const Run &m_run;
+    Reporter &m_out;
+    TFtpSettings m_ftp;
+    std::promise<LocalSite> m_local;
+    std::atomic<bool> m_stop{false};
+    std::future<TTransferReport> m_done;
+};
+
+TTransferReport RemoteSide::run(std::future<LocalSite> localSite)
+{
+    FtpClient client;
+    client.CancelRequested = [this] { return g_cancel.load() || m_stop.load(); };
+    TUploadLink link(client);
+    const auto logout = qScopeGuard([&] { link.Disconnect(); });
+    link.Connect(ConnectSettings(m_ftp));
+    const TRemoteTree remote = m_run.mode == Mode::Sync ? ListRemoteTree(link) : TRemoteTree();
+    const LocalSite local = localSite.get();
+
+    TTransferReport report;
+    const TSyncPlan toDo = plan(local, remote, link, report);
+    if (m_run.dryRun) {
+        showPlan(toDo);
+        return report;
+    }
+    TSiteTransfer sender(link, local.Folder);
+    sender.Verify = m_ftp.VerifyUploads;
+    sender.OnLog = [this](const QString &text) { m_out.fileLine(text); };
+    sender.OnProgress = [this](const TTransferProgress &p) { m_out.progress(p); };
+    m_out.start();
+    sender.Send(toDo.ToSend, report);
+    if (m_run.prune && report.Error.isEmpty() && !report.Cancelled)
+        sender.Remove(toDo, report);
+    m_out.clearProgress();
+    link.Disconnect();
+    removePartial(m_ftp, report.Partial);
+    return report;
+}
+
+TSyncPlan RemoteSide::plan(const LocalSite &local, const TRemoteTree &remote, TUploadLink &link,
+                           TTransferReport &report) const
+{
+    TSyncPlan plan;
+    if (m_run.mode == Mode::Upload) {
+        plan.ToSend = local.Files;
+        return plan;
+    }
+    plan = PlanSync(local.Files, remote, m_run.prune, m_run.sizeOnly ? nullptr : HashComparison(link, local.Folder));
+    report.Unchanged = plan.Unchanged;
+    const qsizetype removals = plan.ToDelete.size() + plan.FoldersToRemove.size();
+    if (removals > m_run.maxDeletes)
+        throw Error(QStringLiteral("The sync would remove %1 files and folders, more than --max-deletes %2 "
+                                   "allows; nothing was changed.")
+                        .arg(count(removals), count(m_run.maxDeletes)));
+    return plan;
+}
+
+void RemoteSide::showPlan(const TSyncPlan &plan)
+{
+    for (const TUploadFile &f : plan.ToSend)
+        m_out.line(QStringLiteral("would send %1 (%2)").arg(f.Path, bytes(f.Size)));
+    for (const QString &f : plan.ToDelete)
+        m_out.line(QStringLiteral("would remove %1").arg(f));
+    for (const QString &f : plan.FoldersToRemove)
+        m_out.line(QStringLiteral("would remove %1/").arg(f));
+    m_out.line(QStringLiteral("dry run: would send %1 files (%2), remove %3, %4 unchanged")
+                   .arg(count(plan.ToSend.size()), bytes(totalSize(plan.ToSend)),
+                        count(plan.ToDelete.size() + plan.FoldersToRemove.size()), count(plan.Unchanged)));
+}
+
+// The files of the output folder: all of them, or those changed since the last upload.
+QList<TUploadFile> scan(const QString &folder, const QDateTime &since, const Clock &clock)
+{
     QList<TUploadFile> files;
-    const bool everything = run.all || run.mode == Mode::Sync;
-    ScanOutputFolder(folder, everything ? QDateTime() : dm.LastUploadTime(), clock.zone, [&](const TUploadFile &f) {
+    ScanOutputFolder(folder, since, clock.zone, [&](const TUploadFile &f) {
         files << f;
         return true;
     });
+    return files;
+}
 
-    if (run.mode == Mode::Upload && run.dryRun) {
-        for (const TUploadFile &f : files)
-            out.line(QStringLiteral("would send %1 (%2)").arg(f.Path, bytes(f.Size)));
-        out.line(QStringLiteral("dry run: would send %1 files (%2)").arg(count(files.size()), bytes(totalSize(files))));
-        return 0;
-    }
-
-    FtpClient client;
-    client.CancelRequested = [] { return g_cancel.load(); };
-    TUploadLink link(client);
-    link.Connect(ConnectSettings(ftp));
-    TSiteTransfer sender(link, folder);
-    sender.Verify = ftp.VerifyUploads;
-    sender.OnLog = [&](const QString &text) { out.fileLine(text); };
-    sender.OnProgress = [&](const TTransferProgress &p) { out.progress(p); };
-
-    TTransferReport report;
-    TSyncPlan plan;
-    if (run.mode == Mode::Upload) {
-        plan.ToSend = files;
-    } else {
-        const TRemoteTree remote = ListRemoteTree(link);
-        plan = PlanSync(files, remote, run.prune, run.sizeOnly ? nullptr : HashComparison(link, folder));
-        report.Unchanged = plan.Unchanged;
-        const qsizetype removals = plan.ToDelete.size() + plan.FoldersToRemove.size();
-        if (removals > run.maxDeletes) {
-            link.Disconnect();
-            throw Error(QStringLiteral("The sync would remove %1 files and folders, more than --max-deletes %2 "
-                                       "allows; nothing was changed.")
-                            .arg(count(removals), count(run.maxDeletes)));
-        }
-    }
-
-    if (run.dryRun) {
-        for (const TUploadFile &f : plan.ToSend)
-            out.line(QStringLiteral("would send %1 (%2)").arg(f.Path, bytes(f.Size)));
-        for (const QString &f : plan.ToDelete)
-            out.line(QStringLiteral("would remove %1").arg(f));
-        for (const QString &f : plan.FoldersToRemove)
-            out.line(QStringLiteral("would remove %1/").arg(f));
-        out.line(QStringLiteral("dry run: would send %1 files (%2), remove %3, %4 unchanged")
-                     .arg(count(plan.ToSend.size()), bytes(totalSize(plan.ToSend)),
-                          count(plan.ToDelete.size() + plan.FoldersToRemove.size()), count(plan.Unchanged)));
-        link.Disconnect();
-        return 0;
-    }
-
-    sender.Send(plan.ToSend, report);
-    if (run.prune && report.Error.isEmpty() && !report.Cancelled)
-        sender.Remove(plan, report);
-    out.clearProgress();
-    link.Disconnect();
-    if (!report.Partial.isEmpty())
-        removePartial(ftp, report.Partial);
-
+// The summary and the exit status of a transfer; the upload time is recorded on success only.
+int finish(db::TDataMod &dm, const TTransferReport &report, const Run &run, const QDateTime &stamp, Reporter &out)
+{
     out.line(summary(report, run.mode, run.prune));
     QTextStream err(stderr);
     if (report.Cancelled) {
@@ -336,13 +398,52 @@ int transfer(db::TDataMod &dm, const TFtpSettings &ftp, const Run &run)
             err << "  " << f << "\n";
         return 1;
     }
-    recordUpload(dm, stamp);
+    dm.MarkUploaded(stamp);
     return 0;
 }
 
-int runCommand(const QString &name, const QStringList &args, Mode mode, bool build)
+int transfer(db::TDataMod &dm, const Run &run, RemoteSide &remote, Reporter &out)
 {
-    QCommandLineParser parser;
+    const QString folder = dm.OutputFolder();
+    if (!QDir(folder).exists())
+        throw Error(QStringLiteral("The output folder \"%1\" does not exist; build the site first.").arg(folder));
+    const Clock clock;
+    const QDateTime stamp = UploadStamp(clock);
+    const bool everything = run.all || run.mode == Mode::Sync;
+    LocalSite local{folder, scan(folder, everything ? QDateTime() : dm.LastUploadTime(), clock)};
+
+    if (run.mode == Mode::Upload && run.dryRun) {
+        for (const TUploadFile &f : local.Files)
+            out.line(QStringLiteral("would send %1 (%2)").arg(f.Path, bytes(f.Size)));
+        out.line(QStringLiteral("dry run: would send %1 files (%2)")
+                     .arg(count(local.Files.size()), bytes(totalSize(local.Files))));
+        return 0;
+    }
+    const TTransferReport report = remote.Finish(std::move(local));
+    return run.dryRun ? 0 : finish(dm, report, run, stamp, out);
+}
+
+// Builds the site into the project's output folder; false (after saying why) when parts of the
+// project could not be read.
+bool buildSite(db::TDataMod &dm)
+{
+    site::TBuildOptions options;
+    options.OutputFolder = dm.OutputFolder();
+    const site::TBuildReport report = site::BuildProject(dm, options);
+    if (!report.LoadErrors.isEmpty()) {
+        QTextStream err(stderr);
+        err << "The site is incomplete, so nothing was uploaded: parts of the project could not be read:\n";
+        for (const QString &line : report.LoadErrors)
+            err << "  " << line << "\n";
+        return false;
+    }
+    QTextStream(stdout) << "Build complete: " << report.FilesWritten << " files in " << report.OutputFolder << "\n";
+    return true;
+}
+
+// The command's options; publish takes the sync options and --sync besides its own.
+Run parseRun(QCommandLineParser &parser, const QString &name, const QStringList &args, Mode mode, bool build)
+{
     addFtpOptions(parser);
     if (mode == Mode::Sync || build)
         addSyncOptions(parser);
@@ -353,27 +454,37 @@ int runCommand(const QString &name, const QStringList &args, Mode mode, bool bui
         mode = Mode::Sync;
     if (build && mode == Mode::Upload && (parser.isSet(kDelete) || parser.isSet(kMaxDeletes) || parser.isSet(kSizeOnly)))
         throw UsageError(QStringLiteral("--delete, --max-deletes and --size-only go with --sync"));
-    const Run run = runOptions(parser, mode);
+    return runOptions(parser, mode);
+}
+
+int runCommand(const QString &name, const QStringList &args, Mode mode, bool build)
+{
+    QCommandLineParser parser;
+    const Run run = parseRun(parser, name, args, mode, build);
     catchStopSignals();
+
+    Reporter out;
+    RemoteSide remote(run, out);
+    const bool connects = !(run.mode == Mode::Upload && run.dryRun);
+    QSettings store;
+    const TFtpSettings user = ReadFtpSettings(store);
+    if (connects && !build) {
+        if (const std::optional<TFtpSettings> known = settingsBeforeDatabase(user, parser))
+            remote.Start(*known);
+    }
 
     db::TDataMod dm(databasePath(parser));
     dm.Connect();
     selectProject(dm, parser);
-    const TFtpSettings ftp = ftpSettings(dm, parser);
-    if (build) {
-        site::TBuildOptions options;
-        options.OutputFolder = dm.OutputFolder();
-        const site::TBuildReport report = site::BuildProject(dm, options);
-        if (!report.LoadErrors.isEmpty()) {
-            QTextStream err(stderr);
-            err << "The site is incomplete, so nothing was uploaded: parts of the project could not be read:\n";
-            for (const QString &line : report.LoadErrors)
-                err << "  " << line << "\n";
-            return 1;
-        }
-        QTextStream(stdout) << "Build complete: " << report.FilesWritten << " files in " << report.OutputFolder << "\n";
-    }
-    return transfer(dm, ftp, run);
+    const TFtpSettings ftp = ftpSettings(user, dm.ProjectFtp(), parser);
+    if (run.prune && !ftp.FolderIsProjects)
+        throw Error(QStringLiteral("--delete needs a remote folder of this project's own (its FTP folder or "
+                                   "--folder); the folder of the FTP settings is shared by all projects."));
+    if (build && !buildSite(dm))
+        return 1;
+    if (connects && !remote.StartedWith(ftp))
+        remote.Start(ftp);
+    return transfer(dm, run, remote, out);
 }
 
 }

@@ -34,6 +34,8 @@ struct TFtpSettings
     // The folder is this project's own (its FTP_FOLDER, or given for this run), not the one
     // the user-wide settings share between all projects; only such a folder may be pruned.
     bool FolderIsProjects = false;
+
+    bool operator==(const TFtpSettings &) const = default;
 };
 
 // The project's FTP_SERVER, FTP_LOGIN and FTP_FOLDER columns; empty ones change nothing.

@@ -8,10 +8,12 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QThread>
 
 #include <csignal>
@@ -77,6 +79,13 @@ protected:
         dm.Connect();
         dm.SelectFirstProject();
         return dm.LastUploadTime();
+    }
+    void SetProjectFtp(const db::TProjectFtpColumns &columns) const
+    {
+        db::TDataMod dm(Db);
+        dm.Connect();
+        dm.SelectFirstProject();
+        dm.SetProjectFtp(columns);
     }
     void ExpectSiteOnServer() const
     {
@@ -170,6 +179,12 @@ TEST_F(CliUploadTest, DeleteRemovesOnlyWhatTheSiteLacksInsideTheProjectsFolder)
     const CliRun refused = cli({"sync", "--database", Db, "--delete"});
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains("--delete needs a remote folder of this project's own")) << refused.err.toStdString();
+    EXPECT_EQ(snapshot(Server->Root()), before);
+    // The project's own folder may be pruned; the server and account come from the settings.
+    SetProjectFtp({"", "", "site"});
+    const CliRun own = cli({"sync", "--database", Db, "--delete", "--dry-run"});
+    EXPECT_EQ(own.exitCode, 0) << own.err.toStdString();
+    EXPECT_TRUE(own.out.contains("would remove orphan.html\n")) << own.out.toStdString();
     EXPECT_EQ(snapshot(Server->Root()), before);
 
     const CliRun sync = cli(Ftp("sync", {"--delete"}));
@@ -283,6 +298,39 @@ TEST_F(CliUploadTest, BadArgumentsAndFailuresHaveTheirExitStatus)
     EXPECT_TRUE(wrong.err.contains("Authentication failed.")) << wrong.err.toStdString();
     EXPECT_FALSE((wrong.out + wrong.err).contains("wrong password"));
     EXPECT_TRUE(isZeroDateTime(LastUpload()));
+}
+
+TEST_F(CliUploadTest, ALocalFailureEndsTheRunWithoutWaitingForTheServer)
+{
+    // A server that takes connections and never greets: logging in would wait 30 seconds.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QStringList remote{"--server", QString("127.0.0.1:%1").arg(silent.serverPort()), "--user", "tester",
+                             "--password-file", Dir.path("pw"), "--folder", "site"};
+    QDir(Out).removeRecursively();
+    const struct
+    {
+        QString database;
+        const char *message;
+    } cases[] = {{Dir.path("missing.fdb"), "does not exist"}, {Db, "does not exist; build the site first"}};
+    for (const auto &c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        const CliRun run = cli(QStringList{"sync", "--database", c.database} + remote);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_LT(clock.elapsed(), 10000);
+    }
+}
+
+TEST_F(CliUploadTest, AServerWithoutPortOnTheCommandLineKeepsTheProjectsPort)
+{
+    Start(false);
+    SetProjectFtp({QString("127.0.0.1:%1").arg(Server->Port()), "", ""});
+    const CliRun run = cli({"sync", "--database", Db, "--server", "127.0.0.1", "--user", FtpServerProcess::User(),
+                            "--password-file", Dir.path("pw"), "--folder", "site"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ExpectSiteOnServer();
 }
 
 TEST_F(CliUploadTest, PublishBuildsThenSyncs)
