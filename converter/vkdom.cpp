@@ -241,18 +241,60 @@ void TVkWriter::ApplyParagraph()
     m_document->LastParagraph().SetParagraphProperties(m_paragraph);
 }
 
-void TVkWriter::SetFontName(const QByteArray &name)
+quint32 TStringTable::Id(const QByteArray &s)
 {
-    if (Has(opFontName) && name != m_character.FontName) {
-        m_character.FontName = name;
+    const auto found = m_ids.constFind(s);
+    if (found != m_ids.cend())
+        return *found;
+    const auto id = quint32(m_strings.size());
+    m_strings.push_back(s);
+    m_ids.insert(s, id);
+    return id;
+}
+
+void TVkWriter::SetStringId(QByteArray TCharacterProperties::*field, quint32 TCompactCharacterProperties::*id,
+                            quint32 value)
+{
+    if (m_compact.*id != value) {
+        m_compact.*id = value;
+        m_character.*field = m_strings.String(value);
         NewRun();
     }
+}
+
+void TVkWriter::SetString(TFontOption gate, QByteArray TCharacterProperties::*field,
+                          quint32 TCompactCharacterProperties::*id, const QByteArray &value)
+{
+    if (Has(gate) && value != m_character.*field)
+        SetStringId(field, id, m_strings.Id(value));
+}
+
+void TVkWriter::SetFontName(const QByteArray &name)
+{
+    SetString(opFontName, &TCharacterProperties::FontName, &TCompactCharacterProperties::FontName, name);
+}
+
+void TVkWriter::SetColor(const QByteArray &color)
+{
+    SetString(opFontColor, &TCharacterProperties::Color, &TCompactCharacterProperties::Color, color);
+}
+
+void TVkWriter::SetBackgroundColor(const QByteArray &color)
+{
+    SetString(opFontBGColor, &TCharacterProperties::BackgroundColor, &TCompactCharacterProperties::BackgroundColor,
+              color);
+}
+
+void TVkWriter::SetHighlightColor(const QByteArray &color)
+{
+    SetString(opFontHLColor, &TCharacterProperties::HighlightColor, &TCompactCharacterProperties::HighlightColor,
+              color);
 }
 
 void TVkWriter::SetFontSize(int size)
 {
     if (Has(opFontSize) && size != m_character.FontSize) {
-        m_character.FontSize = size;
+        m_character.FontSize = m_compact.FontSize = size;
         NewRun();
     }
 }
@@ -261,30 +303,7 @@ void TVkWriter::SetStyle(int style)
 {
     if (Has(opFontStyle) && style != m_character.Style) {
         m_character.Style = style;
-        NewRun();
-    }
-}
-
-void TVkWriter::SetColor(const QByteArray &color)
-{
-    if (Has(opFontColor) && color != m_character.Color) {
-        m_character.Color = color;
-        NewRun();
-    }
-}
-
-void TVkWriter::SetBackgroundColor(const QByteArray &color)
-{
-    if (Has(opFontBGColor) && color != m_character.BackgroundColor) {
-        m_character.BackgroundColor = color;
-        NewRun();
-    }
-}
-
-void TVkWriter::SetHighlightColor(const QByteArray &color)
-{
-    if (Has(opFontHLColor) && color != m_character.HighlightColor) {
-        m_character.HighlightColor = color;
+        m_compact.Style = quint8(style);
         NewRun();
     }
 }
@@ -292,25 +311,29 @@ void TVkWriter::SetHighlightColor(const QByteArray &color)
 void TVkWriter::SetCharacterDirection(quint8 direction)
 {
     if (direction != m_character.Direction) {
-        m_character.Direction = direction;
+        m_character.Direction = m_compact.Direction = direction;
+        NewRun();
+    }
+}
+
+void TVkWriter::SetVerticalAlign(quint8 align)
+{
+    if (align != m_character.VerticalAlign) {
+        m_character.VerticalAlign = m_compact.VerticalAlign = align;
         NewRun();
     }
 }
 
 void TVkWriter::SetSubscript(bool on)
 {
-    if (on != (m_character.VerticalAlign == 1)) {
-        m_character.VerticalAlign = on ? 1 : 0;
-        NewRun();
-    }
+    if (on != (m_character.VerticalAlign == 1))
+        SetVerticalAlign(on ? 1 : 0);
 }
 
 void TVkWriter::SetSuperscript(bool on)
 {
-    if (on != (m_character.VerticalAlign == 2)) {
-        m_character.VerticalAlign = on ? 2 : 0;
-        NewRun();
-    }
+    if (on != (m_character.VerticalAlign == 2))
+        SetVerticalAlign(on ? 2 : 0);
 }
 
 void TVkWriter::SetLanguage(const QByteArray &code)
@@ -318,12 +341,13 @@ void TVkWriter::SetLanguage(const QByteArray &code)
     if (!m_options.GetConvertLanguage() || code == m_character.Language)
         return;
     m_character.Language = code == m_options.GetDefaultLanguage() ? QByteArray() : code;
+    m_compact.Language = m_strings.Id(m_character.Language);
     NewRun();
 }
 
 void TVkWriter::SetCharset(int charset)
 {
-    m_character.Charset = charset;
+    m_character.Charset = m_compact.Charset = charset;
     m_converter.SetCharset(charset);
 }
 
@@ -392,6 +416,31 @@ void TVkWriter::SetCharacterProperties(const TCharacterProperties &p)
         SetSubscript(false);
         SetSuperscript(false);
     }
+}
+
+void TVkWriter::RestoreCharacterProperties(const TCompactCharacterProperties &p)
+{
+    // Most groups change nothing that outlasts them.
+    if (p == m_compact)
+        return;
+    SetCharacterDirection(p.Direction);
+    SetStringId(&TCharacterProperties::BackgroundColor, &TCompactCharacterProperties::BackgroundColor,
+                p.BackgroundColor);
+    SetStringId(&TCharacterProperties::HighlightColor, &TCompactCharacterProperties::HighlightColor,
+                p.HighlightColor);
+    SetStringId(&TCharacterProperties::Color, &TCompactCharacterProperties::Color, p.Color);
+    if (p.FontSize != m_compact.FontSize) {
+        m_character.FontSize = m_compact.FontSize = p.FontSize;
+        NewRun();
+    }
+    if (p.Style != m_compact.Style) {
+        m_character.Style = m_compact.Style = p.Style;
+        NewRun();
+    }
+    SetStringId(&TCharacterProperties::FontName, &TCompactCharacterProperties::FontName, p.FontName);
+    SetCharset(p.Charset);
+    SetStringId(&TCharacterProperties::Language, &TCompactCharacterProperties::Language, p.Language);
+    SetVerticalAlign(p.VerticalAlign);
 }
 
 void TVkWriter::SetParagraphProperties(const TParagraphProperties &p)

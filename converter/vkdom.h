@@ -3,6 +3,7 @@
 #include "converter/vkbase.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -27,6 +28,37 @@ struct TCharacterProperties
     int Charset = 0;
     quint8 VerticalAlign = 0;
     bool operator==(const TCharacterProperties &) const = default;
+};
+
+// The character properties as small plain values, for saving and comparing them often (every
+// group saves them): each string is its number in the builder's TStringTable.
+struct TCompactCharacterProperties
+{
+    quint32 Language = 0;
+    quint32 FontName = 0;
+    quint32 Color = 0;
+    quint32 BackgroundColor = 0;
+    quint32 HighlightColor = 0;
+    qint32 FontSize = 0;
+    qint32 Charset = 0;
+    quint8 Direction = 0;
+    quint8 Style = 0;
+    quint8 VerticalAlign = 0;
+    bool operator==(const TCompactCharacterProperties &) const = default;
+};
+
+// The distinct strings of one conversion's formatting (font names, colours, languages), each
+// numbered once; 0 is the empty string.
+class TStringTable
+{
+public:
+    TStringTable() : m_strings{QByteArray()} { m_ids.insert(QByteArray(), 0); }
+    quint32 Id(const QByteArray &s);
+    const QByteArray &String(quint32 id) const { return m_strings[id]; }
+
+private:
+    std::vector<QByteArray> m_strings;
+    QHash<QByteArray, quint32> m_ids;
 };
 
 struct TParagraphProperties
@@ -155,6 +187,9 @@ public:
 
     TCharacterProperties GetCharacterProperties() const { return m_character; }
     const TCharacterProperties &CharacterProperties() const { return m_character; }
+    const TCompactCharacterProperties &CompactCharacterProperties() const { return m_compact; }
+    // Sets the properties that differ from p, as the setters would.
+    void RestoreCharacterProperties(const TCompactCharacterProperties &p);
     const TParagraphProperties &ParagraphProperties() const { return m_paragraph; }
     void SetCharacterProperties(const TCharacterProperties &p);
     TParagraphProperties GetParagraphProperties() const { return m_paragraph; }
@@ -207,9 +242,17 @@ private:
     bool Has(TFontOption option) const { return m_options.GetFontConversionOptions().contains(option); }
     template<typename T>
     void SetParagraphField(T TParagraphProperties::*field, T value);
+    void SetString(TFontOption gate, QByteArray TCharacterProperties::*field,
+                   quint32 TCompactCharacterProperties::*id, const QByteArray &value);
+    void SetStringId(QByteArray TCharacterProperties::*field, quint32 TCompactCharacterProperties::*id,
+                     quint32 value);
+    void SetVerticalAlign(quint8 align);
 
     const IVkWriterOptions &m_options;
+    // The current properties in both forms: runs take the first, groups save the second.
     TCharacterProperties m_character;
+    TCompactCharacterProperties m_compact;
+    TStringTable m_strings;
     TParagraphProperties m_paragraph;
     QByteArray m_defaultFontName;
     TUnicodeConverter m_converter;

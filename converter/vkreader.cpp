@@ -649,13 +649,9 @@ void TVkReader::DoTextProperty(int action, qint64 v)
 void TVkReader::OpenGroup()
 {
     try {
-        const TCharacterProperties &character = m_builder.CharacterProperties();
-        const TParagraphProperties &paragraph = m_builder.ParagraphProperties();
-        if (m_snapshots.empty() || !(m_snapshots.back().Character == character)
-            || !(m_snapshots.back().Paragraph == paragraph))
-            m_snapshots.push_back({character, paragraph});
-        m_stack.push_back({quint32(m_snapshots.size() - 1), m_state, m_destination, m_builder.GetHidden(),
-                           m_unicodeSkipCount});
+        m_stack.push_back({m_savedCharacter.Save(m_builder.CompactCharacterProperties()),
+                           m_savedParagraph.Save(m_builder.ParagraphProperties()), m_unicodeSkipCount, m_state,
+                           m_destination, m_builder.GetHidden()});
     } catch (const std::bad_alloc &) {
         throw Error(QStringLiteral("Property stack overflow"));
     }
@@ -682,13 +678,11 @@ void TVkReader::CloseGroup()
     if (m_depth > 0 && !m_stack.empty()) {
         const TReaderProperties saved = m_stack.back();
         m_stack.pop_back();
-        const TFormattingSnapshot &formatting = m_snapshots[saved.Snapshot];
-        m_builder.SetCharacterProperties(formatting.Character);
+        m_builder.RestoreCharacterProperties(m_savedCharacter[saved.Character]);
         m_builder.SetHidden(saved.Hidden);
-        m_builder.SetParagraphProperties(formatting.Paragraph);
-        // The snapshot belongs to a run of groups on the stack; the last of them lets go of it.
-        if (m_stack.empty() || m_stack.back().Snapshot != saved.Snapshot)
-            m_snapshots.pop_back();
+        m_builder.SetParagraphProperties(m_savedParagraph[saved.Paragraph]);
+        m_savedCharacter.Release(!m_stack.empty() && m_stack.back().Character == saved.Character);
+        m_savedParagraph.Release(!m_stack.empty() && m_stack.back().Paragraph == saved.Paragraph);
         if (m_builder.GetNumberingFlag())
             m_builder.SetListItem(true);
         m_state = saved.State;
