@@ -231,9 +231,39 @@ TVkWriter::TVkWriter(const IVkWriterOptions &options)
 
 void TVkWriter::NewRun()
 {
-    TParagraphNode &paragraph = m_document->LastParagraph();
-    paragraph.EnsureFreshRun();
-    paragraph.LastRun().SetCharacterProperties(m_character);
+    m_document->LastParagraph().EnsureFreshRun();
+    m_runPending = true;
+}
+
+void TVkWriter::TakeProperties()
+{
+    if (m_runPending) {
+        m_document->LastParagraph().LastRun().SetCharacterProperties(m_character);
+        m_runPending = false;
+    }
+}
+
+QString &TVkWriter::RunText()
+{
+    TakeProperties();
+    return m_document->LastRunText();
+}
+
+TSimpleDomDocument &TVkWriter::Document()
+{
+    TakeProperties();
+    return *m_document;
+}
+
+void TVkWriter::AppendText(QChar c)
+{
+    RunText() += c;
+}
+
+void TVkWriter::AppendRaw(const QByteArray &markup)
+{
+    TakeProperties();
+    m_document->AppendRaw(markup);
 }
 
 void TVkWriter::ApplyParagraph()
@@ -471,7 +501,7 @@ void TVkWriter::WriteBytes(std::string_view bytes)
             while (end < bytes.size() && uchar(bytes[end]) >= 32 && uchar(bytes[end]) < 128)
                 ++end;
         if (end > i) {
-            m_document->LastRunText().append(QLatin1StringView(bytes.data() + i, qsizetype(end - i)));
+            RunText().append(QLatin1StringView(bytes.data() + i, qsizetype(end - i)));
             i = end;
         } else {
             WriteChar(uchar(bytes[i++]));
@@ -482,7 +512,7 @@ void TVkWriter::WriteBytes(std::string_view bytes)
 void TVkWriter::WriteText(QChar c)
 {
     if (!m_hidden)
-        m_document->AppendText(QString(c));
+        AppendText(c);
 }
 
 void TVkWriter::WriteChar(uchar b)
@@ -491,6 +521,7 @@ void TVkWriter::WriteChar(uchar b)
         return;
     if (b == 9) {
         NewRun();
+        TakeProperties();
         m_document->LastParagraph().LastRun().Properties().FontName.clear();
         m_document->AppendRaw(m_options.GetTabString());
         NewRun();
@@ -505,7 +536,7 @@ void TVkWriter::WriteChar(uchar b)
             m_paragraphSink();
         return;
     }
-    m_converter.Feed(b, m_document->LastRunText());
+    m_converter.Feed(b, RunText());
 }
 
 }

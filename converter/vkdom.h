@@ -224,7 +224,10 @@ public:
     void SetLeftIndent(int twips);
     void SetRightIndent(int twips);
     void SetFirstIndent(int twips);
-    TSimpleDomDocument &Document() { return *m_document; }
+    TSimpleDomDocument &Document();
+    // Text and markup for the last run, which takes the current properties first.
+    void AppendText(QChar c);
+    void AppendRaw(const QByteArray &markup);
     void SetFontName(const QByteArray &name);
     void SetCharacterDirection(quint8 direction);
     void SetParagraphDirection(quint8 direction);
@@ -239,6 +242,9 @@ public:
 
 private:
     void ApplyParagraph();
+    // The last run's text, after the run took the current properties.
+    QString &RunText();
+    void TakeProperties();
     bool Has(TFontOption option) const { return m_options.GetFontConversionOptions().contains(option); }
     template<typename T>
     void SetParagraphField(T TParagraphProperties::*field, T value);
@@ -258,6 +264,9 @@ private:
     TUnicodeConverter m_converter;
     int m_defaultCharset = 0;
     std::unique_ptr<TSimpleDomDocument> m_document;
+    // Properties change far more often than text begins (each group sets and restores them), so
+    // the last run takes the current properties only when it is about to hold something.
+    bool m_runPending = false;
     bool m_numberingFlag = false;
     bool m_hidden = false;
     std::function<void()> m_paragraphSink;

@@ -498,11 +498,11 @@ void TVkReader::DoSpecial(int action)
         m_builder.ResetCharacterProperties();
         break;
     case spLineBreak:
-        m_builder.Document().AppendRaw(m_options.LineBreakText());
+        m_builder.AppendRaw(m_options.LineBreakText());
         m_builder.NewRun();
         break;
     case spBullet:
-        m_builder.Document().AppendText(QString(QChar(0x00B7)));
+        m_builder.AppendText(QChar(0x00B7));
         break;
     default:
         throw Error(QStringLiteral("Bad table (1)"));
@@ -673,7 +673,7 @@ void TVkReader::CloseGroup()
     if (closed == rdsPicture && m_options.ConvertPictures) {
         IVkPictureAdapter &adapter = Adapter();
         adapter.EndPicture();
-        m_builder.Document().AppendRaw(adapter.GetHtml());
+        m_builder.AppendRaw(adapter.GetHtml());
     }
     if (m_depth > 0 && !m_stack.empty()) {
         const TReaderProperties saved = m_stack.back();
