@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -91,6 +92,14 @@ void TSimpleDomDocument::AddParagraph()
 }
 
 namespace {
+
+// Qt's Latin-1 append costs several times this loop on the short stretches of text between keywords.
+void appendAscii(QString &text, std::string_view ascii)
+{
+    const qsizetype at = text.size();
+    text.resize(at + qsizetype(ascii.size()));
+    std::transform(ascii.begin(), ascii.end(), text.data() + at, [](char c) { return QChar(char16_t(c)); });
+}
 
 QByteArray iconvName(int codePage)
 {
@@ -299,6 +308,35 @@ void TVkWriter::SetString(TFontOption gate, QByteArray TCharacterProperties::*fi
         SetStringId(field, id, m_strings.Id(value));
 }
 
+void TVkWriter::SetGatedStringId(TFontOption gate, QByteArray TCharacterProperties::*field,
+                                 quint32 TCompactCharacterProperties::*id, quint32 value)
+{
+    if (Has(gate))
+        SetStringId(field, id, value);
+}
+
+void TVkWriter::SetFontNameId(quint32 id)
+{
+    SetGatedStringId(opFontName, &TCharacterProperties::FontName, &TCompactCharacterProperties::FontName, id);
+}
+
+void TVkWriter::SetColorId(quint32 id)
+{
+    SetGatedStringId(opFontColor, &TCharacterProperties::Color, &TCompactCharacterProperties::Color, id);
+}
+
+void TVkWriter::SetBackgroundColorId(quint32 id)
+{
+    SetGatedStringId(opFontBGColor, &TCharacterProperties::BackgroundColor,
+                     &TCompactCharacterProperties::BackgroundColor, id);
+}
+
+void TVkWriter::SetHighlightColorId(quint32 id)
+{
+    SetGatedStringId(opFontHLColor, &TCharacterProperties::HighlightColor,
+                     &TCompactCharacterProperties::HighlightColor, id);
+}
+
 void TVkWriter::SetFontName(const QByteArray &name)
 {
     SetString(opFontName, &TCharacterProperties::FontName, &TCompactCharacterProperties::FontName, name);
@@ -501,7 +539,7 @@ void TVkWriter::WriteBytes(std::string_view bytes)
             while (end < bytes.size() && uchar(bytes[end]) >= 32 && uchar(bytes[end]) < 128)
                 ++end;
         if (end > i) {
-            RunText().append(QLatin1StringView(bytes.data() + i, qsizetype(end - i)));
+            appendAscii(RunText(), bytes.substr(i, end - i));
             i = end;
         } else {
             WriteChar(uchar(bytes[i++]));

@@ -229,6 +229,14 @@ public:
     void AppendText(QChar c);
     void AppendRaw(const QByteArray &markup);
     void SetFontName(const QByteArray &name);
+    // The strings of the formatting, numbered once per conversion; the reader numbers the entries
+    // of its font and colour tables once and sets them by number.
+    quint32 Intern(const QByteArray &s) { return m_strings.Id(s); }
+    const QByteArray &String(quint32 id) const { return m_strings.String(id); }
+    void SetFontNameId(quint32 id);
+    void SetColorId(quint32 id);
+    void SetBackgroundColorId(quint32 id);
+    void SetHighlightColorId(quint32 id);
     void SetCharacterDirection(quint8 direction);
     void SetParagraphDirection(quint8 direction);
     void WriteChar(uchar b);
@@ -250,6 +258,8 @@ private:
     void SetParagraphField(T TParagraphProperties::*field, T value);
     void SetString(TFontOption gate, QByteArray TCharacterProperties::*field,
                    quint32 TCompactCharacterProperties::*id, const QByteArray &value);
+    void SetGatedStringId(TFontOption gate, QByteArray TCharacterProperties::*field,
+                          quint32 TCompactCharacterProperties::*id, quint32 value);
     void SetStringId(QByteArray TCharacterProperties::*field, quint32 TCompactCharacterProperties::*id,
                      quint32 value);
     void SetVerticalAlign(quint8 align);

@@ -234,17 +234,17 @@ int toInt(qint64 v)
 QByteArray LanguageCode(qint64 id)
 {
     switch (id) {
-    case 1025: return "ar";
-    case 1028: case 2052: return "zh";
-    case 1031: return "de";
-    case 1033: case 2057: return "en";
-    case 1034: return "es";
-    case 1036: return "fr";
-    case 1040: return "it";
-    case 1041: return "ja";
-    case 1049: return "ru";
-    case 1053: return "sv";
-    case 1054: return "th";
+    case 1025: return QByteArrayLiteral("ar");
+    case 1028: case 2052: return QByteArrayLiteral("zh");
+    case 1031: return QByteArrayLiteral("de");
+    case 1033: case 2057: return QByteArrayLiteral("en");
+    case 1034: return QByteArrayLiteral("es");
+    case 1036: return QByteArrayLiteral("fr");
+    case 1040: return QByteArrayLiteral("it");
+    case 1041: return QByteArrayLiteral("ja");
+    case 1049: return QByteArrayLiteral("ru");
+    case 1053: return QByteArrayLiteral("sv");
+    case 1054: return QByteArrayLiteral("th");
     default: return QByteArray();
     }
 }
@@ -565,14 +565,14 @@ void TVkReader::StyleBit(int bit, qint64 v)
     m_builder.SetStyle(v == 1 ? style | bit : style & ~bit);
 }
 
-QByteArray TVkReader::ColorOf(qint64 v, bool background)
+quint32 TVkReader::ColorOf(qint64 v, bool background)
 {
-    if (m_colors.isEmpty() || (background && v == 0))
-        return background ? QByteArray() : m_options.OptionsOptimize().DefaultFontColor;
-    if (v >= 0 && v < m_colors.size())
-        return m_colors[qsizetype(v)];
-    m_options.Log(logWarning, "Color " + QByteArray::number(v) + " not found");
-    return background ? QByteArray() : m_options.OptionsOptimize().DefaultFontColor;
+    if (!m_colors.empty() && !(background && v == 0)) {
+        if (v >= 0 && quint64(v) < m_colors.size())
+            return m_colors[size_t(v)];
+        m_options.Log(logWarning, "Color " + QByteArray::number(v) + " not found");
+    }
+    return background ? 0 : m_builder.Intern(m_options.OptionsOptimize().DefaultFontColor);
 }
 
 void TVkReader::DoTextProperty(int action, qint64 v)
@@ -606,20 +606,23 @@ void TVkReader::DoTextProperty(int action, qint64 v)
         break;
     case ipFont:
         if (fonts.contains(opFontName))
-            m_builder.SetFontName(FontNameOf(v));
-        m_builder.SetCharset(FontCharsetOf(v));
+            m_builder.SetFontNameId(FontNameOf(v));
+        if (const TFontDescriptor *font = FindFont(v))
+            m_builder.SetCharset(font->Charset);
+        else
+            m_builder.SetCharset(m_builder.GetDefaultCharset());
         break;
     case ipColor:
         if (fonts.contains(opFontColor))
-            m_builder.SetColor(ColorOf(v, false));
+            m_builder.SetColorId(ColorOf(v, false));
         break;
     case ipBackground:
         if (fonts.contains(opFontBGColor))
-            m_builder.SetBackgroundColor(ColorOf(v, true));
+            m_builder.SetBackgroundColorId(ColorOf(v, true));
         break;
     case ipHighlight:
         if (fonts.contains(opFontHLColor))
-            m_builder.SetHighlightColor(ColorOf(v, true));
+            m_builder.SetHighlightColorId(ColorOf(v, true));
         break;
     case ipDefaultFont: m_defaultFont = v; break;
     case ipSuper: m_builder.SetSuperscript(v > 0); break;
@@ -716,7 +719,7 @@ void TVkReader::CompleteFontEntry()
         name += ",sans-serif";
     if (!m_fontIndex.contains(m_fontNumber))
         m_fontIndex.insert(m_fontNumber, qsizetype(m_fonts.size()));
-    m_fonts.push_back({m_fontNumber, {name, m_fontCharset}});
+    m_fonts.push_back({m_fontNumber, {name, m_fontCharset, m_builder.Intern(name)}});
     m_fontName.clear();
     m_fontFamily = 0;
     m_fontCharset = m_builder.GetDefaultCharset();
@@ -727,32 +730,34 @@ void TVkReader::CompleteFontTable()
     if (m_fonts.empty()) {
         m_options.Log(logWarning, "Font table is empty");
         m_fontIndex.insert(0, 0);
-        m_fonts.push_back({0, {m_options.OptionsOptimize().DefaultFontName, 0}});
+        const QByteArray &name = m_options.OptionsOptimize().DefaultFontName;
+        m_fonts.push_back({0, {name, 0, m_builder.Intern(name)}});
     } else {
-        for (auto &entry : m_fonts)
+        for (auto &entry : m_fonts) {
             entry.second.Name = m_options.ReplaceFont(entry.second.Name);
+            entry.second.NameId = m_builder.Intern(entry.second.Name);
+        }
     }
-    m_builder.SetDefaultFontName(FontNameOf(m_defaultFont));
+    m_builder.SetDefaultFontName(m_builder.String(FontNameOf(m_defaultFont)));
 }
 
-QByteArray TVkReader::FontNameOf(qint64 n)
+const TFontDescriptor *TVkReader::FindFont(qint64 n) const
 {
     const auto it = m_fontIndex.constFind(n);
-    if (it != m_fontIndex.constEnd())
-        return m_fonts[size_t(*it)].second.Name;
+    return it != m_fontIndex.constEnd() ? &m_fonts[size_t(*it)].second : nullptr;
+}
+
+quint32 TVkReader::FontNameOf(qint64 n)
+{
+    if (const TFontDescriptor *font = FindFont(n))
+        return font->NameId;
     m_options.Log(logWarning, "Font " + QByteArray::number(n) + " not found");
-    return m_options.OptionsOptimize().DefaultFontName;
-}
-
-int TVkReader::FontCharsetOf(qint64 n) const
-{
-    const auto it = m_fontIndex.constFind(n);
-    return it != m_fontIndex.constEnd() ? m_fonts[size_t(*it)].second.Charset : m_builder.GetDefaultCharset();
+    return m_builder.Intern(m_options.OptionsOptimize().DefaultFontName);
 }
 
 void TVkReader::CompleteColorEntry()
 {
-    m_colors.append('#' + colorHex(m_red) + colorHex(m_green) + colorHex(m_blue));
+    m_colors.push_back(m_builder.Intern('#' + colorHex(m_red) + colorHex(m_green) + colorHex(m_blue)));
     m_red = m_green = m_blue = 0;
 }
 

@@ -48,6 +48,8 @@ struct TFontDescriptor
 {
     QByteArray Name;
     int Charset = 0;
+    // Name as numbered by the document builder.
+    quint32 NameId = 0;
 };
 
 // The values that open groups saved, each kept once for nested groups that opened with the same
@@ -115,9 +117,9 @@ private:
     void CompleteFontEntry();
     void CompleteFontTable();
     void CompleteColorEntry();
-    QByteArray FontNameOf(qint64 n);
-    int FontCharsetOf(qint64 n) const;
-    QByteArray ColorOf(qint64 v, bool background);
+    const TFontDescriptor *FindFont(qint64 n) const;
+    quint32 FontNameOf(qint64 n);
+    quint32 ColorOf(qint64 v, bool background);
     void StyleBit(int bit, qint64 v);
     IVkPictureAdapter &Adapter();
 
@@ -138,7 +140,8 @@ private:
     TGroupSaves<TParagraphProperties> m_savedParagraph;
     std::vector<std::pair<qint64, TFontDescriptor>> m_fonts;
     QHash<qint64, qsizetype> m_fontIndex;
-    QByteArrayList m_colors;
+    // Colours as numbered by the document builder.
+    std::vector<quint32> m_colors;
     qint64 m_fontNumber = 0;
     QByteArray m_fontName;
     int m_fontFamily = 0;
