@@ -6,9 +6,28 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace corvanta::converter {
+
+namespace {
+
+// Properties mostly hold copies of one string, which share their bytes: no need to compare them.
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || std::memcmp(a.constData(), b.constData(), size_t(a.size())) == 0);
+}
+
+}
+
+bool TCharacterProperties::operator==(const TCharacterProperties &other) const
+{
+    return Style == other.Style && FontSize == other.FontSize && Charset == other.Charset
+        && Direction == other.Direction && VerticalAlign == other.VerticalAlign && sameBytes(FontName, other.FontName)
+        && sameBytes(Color, other.Color) && sameBytes(BackgroundColor, other.BackgroundColor)
+        && sameBytes(HighlightColor, other.HighlightColor) && sameBytes(Language, other.Language);
+}
 
 TSimpleDomNode &TSimpleDomNode::AddChild(std::unique_ptr<TSimpleDomNode> child)
 {

@@ -27,7 +27,7 @@ struct TCharacterProperties
     int FontSize = 0;
     int Charset = 0;
     quint8 VerticalAlign = 0;
-    bool operator==(const TCharacterProperties &) const = default;
+    bool operator==(const TCharacterProperties &other) const;
 };
 
 // The character properties as small plain values, for saving and comparing them often (every

@@ -158,17 +158,19 @@ void TCustomTranslator::SetParagraphDefaults(const QByteArray &startTag, const Q
 void TCustomTranslator::SetFontSizeScale(TFontSizeScale scale)
 {
     m_fontSizeScale = scale;
-    m_cacheValid = false;
+    m_cacheSize = 0;
 }
 
 const TRunMarkup &TCustomTranslator::CachedRunMarkup(const TCharacterProperties &p) const
 {
-    if (!m_cacheValid || !(p == m_cachedProperties)) {
-        m_cachedMarkup = RunMarkup(p);
-        m_cachedProperties = p;
-        m_cacheValid = true;
-    }
-    return m_cachedMarkup;
+    for (size_t i = 0; i < m_cacheSize; ++i)
+        if (m_cache[i].Properties == p)
+            return m_cache[i].Markup;
+    TCachedMarkup &entry = m_cache[m_cacheNext];
+    entry = {p, RunMarkup(p)};
+    m_cacheNext = (m_cacheNext + 1) % m_cache.size();
+    m_cacheSize = std::max(m_cacheSize, m_cacheNext == 0 ? m_cache.size() : m_cacheNext);
+    return entry.Markup;
 }
 
 void TCustomTranslator::AppendRun(QByteArray &out, QByteArrayView encoded, const TCharacterProperties &p) const
