@@ -181,13 +181,11 @@ public:
     }
 
 private:
-    static constexpr size_t MASK = 511;
+    static constexpr size_t MASK = 1023;
+    // Length, first, middle and last letter: cheap, and few keywords share all four.
     static size_t hash(std::string_view s)
     {
-        size_t h = 2166136261u;
-        for (char c : s)
-            h = (h ^ uchar(c)) * 16777619u;
-        return h ^ (h >> 9);
+        return s.size() * 0x9E5 ^ uchar(s.front()) * 0x3B ^ uchar(s[s.size() / 2]) * 0x11 ^ uchar(s.back());
     }
     std::array<const TokenDef *, MASK + 1> m_slots;
 };
@@ -258,7 +256,8 @@ void TVkReader::Parse(const QByteArray &rtf)
 {
     TRtfTokenizer tokens(std::string_view(rtf.constData(), size_t(rtf.size())));
     m_progressStep = qsizetype(std::nearbyint(double(rtf.size()) / 10.0));
-    m_nextReport = size_t(m_progressStep);
+    // Without a handler no report is ever due.
+    m_nextReport = m_options.OnProgress ? size_t(m_progressStep) : SIZE_MAX;
     m_percent = 0;
     m_options.StopParsing = false;
     if (m_options.OnProgress)
@@ -270,9 +269,11 @@ void TVkReader::Parse(const QByteArray &rtf)
             if (m_state == rsBinary)
                 break;
         }
-        ReportProgressUpTo(tokens.Position());
-        if (m_options.StopParsing)
-            break;
+        if (tokens.Position() >= m_nextReport) {
+            ReportProgressUpTo(tokens.Position());
+            if (m_options.StopParsing)
+                break;
+        }
         const TRtfTokenizer::TToken token = tokens.Next();
         switch (token.Kind) {
         case TRtfTokenizer::tkEnd:
@@ -302,7 +303,7 @@ void TVkReader::Parse(const QByteArray &rtf)
 // Reports each tenth of the input that reading has reached.
 void TVkReader::ReportProgressUpTo(size_t position)
 {
-    while (m_options.OnProgress && position >= m_nextReport && !m_options.StopParsing) {
+    while (position >= m_nextReport && !m_options.StopParsing) {
         m_nextReport += size_t(m_progressStep) + 1;
         m_percent += 10;
         ReportProgress();
@@ -324,7 +325,7 @@ void TVkReader::HandleTextToken(std::string_view text, size_t position)
 {
     while (!text.empty() && !m_options.StopParsing) {
         size_t length = text.size();
-        if (m_options.OnProgress && m_nextReport > position && m_nextReport - position < length)
+        if (m_nextReport > position && m_nextReport - position < length)
             length = m_nextReport - position;
         HandleText(text.substr(0, length));
         text.remove_prefix(length);
@@ -565,6 +566,12 @@ void TVkReader::StyleBit(int bit, qint64 v)
     m_builder.SetStyle(v == 1 ? style | bit : style & ~bit);
 }
 
+int TVkReader::FontCharsetOf(qint64 n) const
+{
+    const TFontDescriptor *font = FindFont(n);
+    return font ? font->Charset : m_builder.GetDefaultCharset();
+}
+
 quint32 TVkReader::ColorOf(qint64 v, bool background)
 {
     if (!m_colors.empty() && !(background && v == 0)) {
@@ -607,10 +614,7 @@ void TVkReader::DoTextProperty(int action, qint64 v)
     case ipFont:
         if (fonts.contains(opFontName))
             m_builder.SetFontNameId(FontNameOf(v));
-        if (const TFontDescriptor *font = FindFont(v))
-            m_builder.SetCharset(font->Charset);
-        else
-            m_builder.SetCharset(m_builder.GetDefaultCharset());
+        m_builder.SetCharset(FontCharsetOf(v));
         break;
     case ipColor:
         if (fonts.contains(opFontColor))
@@ -743,8 +747,16 @@ void TVkReader::CompleteFontTable()
 
 const TFontDescriptor *TVkReader::FindFont(qint64 n) const
 {
-    const auto it = m_fontIndex.constFind(n);
-    return it != m_fontIndex.constEnd() ? &m_fonts[size_t(*it)].second : nullptr;
+    // The font asked for last is mostly the one asked for next. Entries are only ever added, and
+    // a number keeps its first entry, so the index found stays right.
+    if (m_lastFontIndex < 0 || m_lastFontNumber != n) {
+        const auto it = m_fontIndex.constFind(n);
+        if (it == m_fontIndex.constEnd())
+            return nullptr;
+        m_lastFontNumber = n;
+        m_lastFontIndex = *it;
+    }
+    return &m_fonts[size_t(m_lastFontIndex)].second;
 }
 
 quint32 TVkReader::FontNameOf(qint64 n)

@@ -119,6 +119,7 @@ private:
     void CompleteColorEntry();
     const TFontDescriptor *FindFont(qint64 n) const;
     quint32 FontNameOf(qint64 n);
+    int FontCharsetOf(qint64 n) const;
     quint32 ColorOf(qint64 v, bool background);
     void StyleBit(int bit, qint64 v);
     IVkPictureAdapter &Adapter();
@@ -140,6 +141,8 @@ private:
     TGroupSaves<TParagraphProperties> m_savedParagraph;
     std::vector<std::pair<qint64, TFontDescriptor>> m_fonts;
     QHash<qint64, qsizetype> m_fontIndex;
+    mutable qsizetype m_lastFontIndex = -1;
+    mutable qint64 m_lastFontNumber = 0;
     // Colours as numbered by the document builder.
     std::vector<quint32> m_colors;
     qint64 m_fontNumber = 0;
