@@ -79,6 +79,8 @@ void TSimpleDomNode::RemoveFirstChildren(int count)
 
 TParagraphNode::TParagraphNode()
 {
+    // A paragraph mostly holds a few runs; one allocation takes them.
+    ReserveChildren(8);
     AddChild(std::make_unique<TTextNode>());
 }
 

@@ -94,6 +94,9 @@ public:
     void RemoveFirstChildren(int count);
     TSimpleDomNode *Parent() const { return m_parent; }
 
+protected:
+    void ReserveChildren(int count) { m_children.reserve(size_t(count)); }
+
 private:
     QString m_text;
     std::vector<std::unique_ptr<TSimpleDomNode>> m_children;
