@@ -81,6 +81,9 @@ private:
 // overlapping data) that costs several times the copy of the few bytes of markup it mostly gets.
 inline void AppendBytes(QByteArray &out, QByteArrayView bytes)
 {
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (bytes.isEmpty())
+        return;
     const qsizetype at = out.size();
     out.resize(at + bytes.size());
     std::memcpy(out.data() + at, bytes.data(), size_t(bytes.size()));
