@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 
 namespace corvanta::converter {
 
@@ -29,6 +30,24 @@ TCharClass classOf(char c)
 std::string_view view(const char *begin, const char *end)
 {
     return std::string_view(begin, size_t(end - begin));
+}
+
+// The value of a run of digits; nothing when it does not fit into 64 bits.
+std::optional<qint64> digitsValue(const char *begin, const char *end)
+{
+    quint64 value = 0;
+    // Eighteen digits always fit: only longer parameters need the checks.
+    if (end - begin <= 18) {
+        for (const char *p = begin; p < end; ++p)
+            value = value * 10 + quint64(*p - '0');
+        return qint64(value);
+    }
+    for (const char *p = begin; p < end; ++p)
+        if (__builtin_mul_overflow(value, 10u, &value) || __builtin_add_overflow(value, quint64(*p - '0'), &value))
+            return std::nullopt;
+    if (value > quint64(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    return qint64(value);
 }
 
 }
@@ -77,14 +96,12 @@ TRtfTokenizer::TToken TRtfTokenizer::ControlWord(const char *p)
     if (negative)
         ++p;
     if (p < m_end && classOf(*p) == ccDigit) {
-        quint64 magnitude = 0;
-        bool fits = true;
-        for (; p < m_end && classOf(*p) == ccDigit; ++p)
-            fits = fits && !__builtin_mul_overflow(magnitude, 10u, &magnitude)
-                && !__builtin_add_overflow(magnitude, quint64(*p - '0'), &magnitude);
-        fits = fits && magnitude <= quint64(std::numeric_limits<qint64>::max());
+        const char *digits = p;
+        while (p < m_end && classOf(*p) == ccDigit)
+            ++p;
+        const std::optional<qint64> magnitude = digitsValue(digits, p);
         token.HasParameter = true;
-        token.Parameter = !fits ? 0 : negative ? -qint64(magnitude) : qint64(magnitude);
+        token.Parameter = !magnitude ? 0 : negative ? -*magnitude : *magnitude;
     }
     // One space ends a control word and belongs to it; any other delimiter is read again.
     if (p < m_end && *p == ' ')

@@ -175,13 +175,23 @@ public:
     const TokenDef *find(std::string_view keyword) const
     {
         for (size_t slot = hash(keyword) & MASK; m_slots[slot]; slot = (slot + 1) & MASK)
-            if (m_slots[slot]->keyword == keyword)
+            if (same(m_slots[slot]->keyword, keyword))
                 return m_slots[slot];
         return nullptr;
     }
 
 private:
     static constexpr size_t MASK = 1023;
+    // Keywords are a few letters: comparing them here costs less than a call of memcmp.
+    static bool same(std::string_view a, std::string_view b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
     // Length, first, middle and last letter: cheap, and few keywords share all four.
     static size_t hash(std::string_view s)
     {
