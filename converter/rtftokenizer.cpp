@@ -2,106 +2,120 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 
 namespace corvanta::converter {
 
 namespace {
 
-bool isLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+enum TCharClass : quint8 { ccOther, ccTextEnd, ccLetter, ccDigit };
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-// The bytes that end a run of text, as a table: text is most of a document.
-constexpr std::array<bool, 256> TEXT_ENDS = [] {
-    std::array<bool, 256> ends{};
+// What each byte is to the tokenizer, as a table: the scanners look at every byte of a document.
+constexpr std::array<TCharClass, 256> CLASSES = [] {
+    std::array<TCharClass, 256> classes{};
     for (const char c : {'\\', '{', '}', '\r', '\n'})
-        ends[uchar(c)] = true;
-    return ends;
+        classes[uchar(c)] = ccTextEnd;
+    for (int c = 'a'; c <= 'z'; ++c)
+        classes[size_t(c)] = classes[size_t(c - 'a' + 'A')] = ccLetter;
+    for (int c = '0'; c <= '9'; ++c)
+        classes[size_t(c)] = ccDigit;
+    return classes;
 }();
 
-bool endsText(char c)
+TCharClass classOf(char c)
 {
-    return TEXT_ENDS[uchar(c)];
+    return CLASSES[uchar(c)];
+}
+
+std::string_view view(const char *begin, const char *end)
+{
+    return std::string_view(begin, size_t(end - begin));
+}
+
+// The value of a run of digits; nothing when it does not fit into 64 bits.
+std::optional<qint64> digitsValue(const char *begin, const char *end)
+{
+    quint64 value = 0;
+    // Eighteen digits always fit: only longer parameters need the checks.
+    if (end - begin <= 18) {
+        for (const char *p = begin; p < end; ++p)
+            value = value * 10 + quint64(*p - '0');
+        return qint64(value);
+    }
+    for (const char *p = begin; p < end; ++p)
+        if (__builtin_mul_overflow(value, 10u, &value) || __builtin_add_overflow(value, quint64(*p - '0'), &value))
+            return std::nullopt;
+    if (value > quint64(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    return qint64(value);
 }
 
 }
 
 TRtfTokenizer::TToken TRtfTokenizer::Next()
 {
-    while (!AtEnd() && (Peek() == '\r' || Peek() == '\n'))
-        ++m_position;
-    if (AtEnd())
+    const char *p = m_next;
+    while (p < m_end && (*p == '\r' || *p == '\n'))
+        ++p;
+    if (p == m_end) {
+        m_next = p;
         return {};
-    const size_t start = m_position++;
-    switch (m_input[start]) {
+    }
+    const char *start = p++;
+    switch (*start) {
     case '{':
-        return {tkGroupOpen, m_input.substr(start, 1)};
+        m_next = p;
+        return {tkGroupOpen, view(start, p)};
     case '}':
-        return {tkGroupClose, m_input.substr(start, 1)};
+        m_next = p;
+        return {tkGroupClose, view(start, p)};
     case '\\':
-        if (AtEnd())
+        if (p == m_end) {
+            m_next = p;
             return {};
-        if (isLetter(Peek()))
-            return ControlWord();
-        ++m_position;
-        return {tkControlSymbol, m_input.substr(start + 1, 1)};
+        }
+        if (classOf(*p) == ccLetter)
+            return ControlWord(p);
+        m_next = p + 1;
+        return {tkControlSymbol, view(p, p + 1)};
     default:
-        while (!AtEnd() && !endsText(Peek()))
-            ++m_position;
-        return {tkText, m_input.substr(start, m_position - start)};
+        while (p < m_end && classOf(*p) != ccTextEnd)
+            ++p;
+        m_next = p;
+        return {tkText, view(start, p)};
     }
 }
 
-TRtfTokenizer::TToken TRtfTokenizer::ControlWord()
+TRtfTokenizer::TToken TRtfTokenizer::ControlWord(const char *p)
 {
-    const size_t start = m_position;
-    while (!AtEnd() && isLetter(Peek()))
-        ++m_position;
-    TToken token{tkControlWord, m_input.substr(start, m_position - start)};
-    bool negative = false;
-    if (!AtEnd() && Peek() == '-') {
-        negative = true;
-        ++m_position;
-    }
-    if (!AtEnd() && isDigit(Peek())) {
-        bool fits = true;
-        const qint64 magnitude = Digits(fits);
+    const char *start = p;
+    while (p < m_end && classOf(*p) == ccLetter)
+        ++p;
+    TToken token{tkControlWord, view(start, p)};
+    const bool negative = p < m_end && *p == '-';
+    if (negative)
+        ++p;
+    if (p < m_end && classOf(*p) == ccDigit) {
+        const char *digits = p;
+        while (p < m_end && classOf(*p) == ccDigit)
+            ++p;
+        const std::optional<qint64> magnitude = digitsValue(digits, p);
         token.HasParameter = true;
-        token.Parameter = !fits ? 0 : negative ? -magnitude : magnitude;
+        token.Parameter = !magnitude ? 0 : negative ? -*magnitude : *magnitude;
     }
     // One space ends a control word and belongs to it; any other delimiter is read again.
-    if (!AtEnd() && Peek() == ' ')
-        ++m_position;
+    if (p < m_end && *p == ' ')
+        ++p;
+    m_next = p;
     return token;
-}
-
-qint64 TRtfTokenizer::Digits(bool &fits)
-{
-    constexpr qint64 max = std::numeric_limits<qint64>::max();
-    qint64 value = 0;
-    for (; !AtEnd() && isDigit(Peek()); ++m_position) {
-        const int digit = Peek() - '0';
-        if (value > (max - digit) / 10)
-            fits = false;
-        else
-            value = value * 10 + digit;
-    }
-    return value;
 }
 
 std::string_view TRtfTokenizer::TakeBytes(qint64 count)
 {
-    const size_t available = m_input.size() - m_position;
-    const size_t n = count <= 0 ? 0 : quint64(count) < available ? size_t(count) : available;
-    const std::string_view bytes = m_input.substr(m_position, n);
-    m_position += n;
-    return bytes;
+    const auto available = quint64(m_end - m_next);
+    const char *start = m_next;
+    m_next += count <= 0 ? 0 : quint64(count) < available ? size_t(count) : available;
+    return view(start, m_next);
 }
 
 }

@@ -25,22 +25,24 @@ public:
         qint64 Parameter = 0;
     };
 
-    explicit TRtfTokenizer(std::string_view input) : m_input(input) {}
+    explicit TRtfTokenizer(std::string_view input)
+        : m_begin(input.data()), m_next(input.data()), m_end(input.data() + input.size())
+    {
+    }
 
     TToken Next();
     // Up to count bytes taken as they are, braces and backslashes included (the data after \binN).
     std::string_view TakeBytes(qint64 count);
     // Offset of the next byte to read.
-    size_t Position() const { return m_position; }
+    size_t Position() const { return size_t(m_next - m_begin); }
 
 private:
-    bool AtEnd() const { return m_position >= m_input.size(); }
-    char Peek() const { return m_input[m_position]; }
-    TToken ControlWord();
-    qint64 Digits(bool &fits);
+    // The scanners work on a local position, which the compiler keeps in a register.
+    TToken ControlWord(const char *p);
 
-    std::string_view m_input;
-    size_t m_position = 0;
+    const char *m_begin;
+    const char *m_next;
+    const char *m_end;
 };
 
 }

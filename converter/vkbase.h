@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -75,6 +76,18 @@ private:
     QByteArrayList m_list;
     QHash<QString, QByteArray> m_valueByName;
 };
+
+// Appends to a growing output. QByteArray's own append takes a general path (insertion anywhere,
+// overlapping data) that costs several times the copy of the few bytes of markup it mostly gets.
+inline void AppendBytes(QByteArray &out, QByteArrayView bytes)
+{
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (bytes.isEmpty())
+        return;
+    const qsizetype at = out.size();
+    out.resize(at + bytes.size());
+    std::memcpy(out.data() + at, bytes.data(), size_t(bytes.size()));
+}
 
 // A double quote inside an attribute value would end the value early.
 QByteArray quoteAttributeValue(const QByteArray &value);

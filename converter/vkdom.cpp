@@ -4,10 +4,30 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace corvanta::converter {
+
+namespace {
+
+// Properties mostly hold copies of one string, which share their bytes: no need to compare them.
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || std::memcmp(a.constData(), b.constData(), size_t(a.size())) == 0);
+}
+
+}
+
+bool TCharacterProperties::operator==(const TCharacterProperties &other) const
+{
+    return Style == other.Style && FontSize == other.FontSize && Charset == other.Charset
+        && Direction == other.Direction && VerticalAlign == other.VerticalAlign && sameBytes(FontName, other.FontName)
+        && sameBytes(Color, other.Color) && sameBytes(BackgroundColor, other.BackgroundColor)
+        && sameBytes(HighlightColor, other.HighlightColor) && sameBytes(Language, other.Language);
+}
 
 TSimpleDomNode &TSimpleDomNode::AddChild(std::unique_ptr<TSimpleDomNode> child)
 {
@@ -59,6 +79,8 @@ void TSimpleDomNode::RemoveFirstChildren(int count)
 
 TParagraphNode::TParagraphNode()
 {
+    // A paragraph mostly holds a few runs; one allocation takes them.
+    ReserveChildren(8);
     AddChild(std::make_unique<TTextNode>());
 }
 
@@ -91,6 +113,14 @@ void TSimpleDomDocument::AddParagraph()
 }
 
 namespace {
+
+// Qt's Latin-1 append costs several times this loop on the short stretches of text between keywords.
+void appendAscii(QString &text, std::string_view ascii)
+{
+    const qsizetype at = text.size();
+    text.resize(at + qsizetype(ascii.size()));
+    std::transform(ascii.begin(), ascii.end(), text.data() + at, [](char c) { return QChar(char16_t(c)); });
+}
 
 QByteArray iconvName(int codePage)
 {
@@ -231,9 +261,39 @@ TVkWriter::TVkWriter(const IVkWriterOptions &options)
 
 void TVkWriter::NewRun()
 {
-    TParagraphNode &paragraph = m_document->LastParagraph();
-    paragraph.EnsureFreshRun();
-    paragraph.LastRun().SetCharacterProperties(m_character);
+    m_document->LastParagraph().EnsureFreshRun();
+    m_runPending = true;
+}
+
+void TVkWriter::TakeProperties()
+{
+    if (m_runPending) {
+        m_document->LastParagraph().LastRun().SetCharacterProperties(m_character);
+        m_runPending = false;
+    }
+}
+
+QString &TVkWriter::RunText()
+{
+    TakeProperties();
+    return m_document->LastRunText();
+}
+
+TSimpleDomDocument &TVkWriter::Document()
+{
+    TakeProperties();
+    return *m_document;
+}
+
+void TVkWriter::AppendText(QChar c)
+{
+    RunText() += c;
+}
+
+void TVkWriter::AppendRaw(const QByteArray &markup)
+{
+    TakeProperties();
+    m_document->AppendRaw(markup);
 }
 
 void TVkWriter::ApplyParagraph()
@@ -241,18 +301,89 @@ void TVkWriter::ApplyParagraph()
     m_document->LastParagraph().SetParagraphProperties(m_paragraph);
 }
 
-void TVkWriter::SetFontName(const QByteArray &name)
+quint32 TStringTable::Id(const QByteArray &s)
 {
-    if (Has(opFontName) && name != m_character.FontName) {
-        m_character.FontName = name;
+    const auto found = m_ids.constFind(s);
+    if (found != m_ids.cend())
+        return *found;
+    const auto id = quint32(m_strings.size());
+    m_strings.push_back(s);
+    m_ids.insert(s, id);
+    return id;
+}
+
+void TVkWriter::SetStringId(QByteArray TCharacterProperties::*field, quint32 TCompactCharacterProperties::*id,
+                            quint32 value)
+{
+    if (m_compact.*id != value) {
+        m_compact.*id = value;
+        m_character.*field = m_strings.String(value);
         NewRun();
     }
+}
+
+void TVkWriter::SetString(TFontOption gate, QByteArray TCharacterProperties::*field,
+                          quint32 TCompactCharacterProperties::*id, const QByteArray &value)
+{
+    if (Has(gate) && value != m_character.*field)
+        SetStringId(field, id, m_strings.Id(value));
+}
+
+void TVkWriter::SetGatedStringId(TFontOption gate, QByteArray TCharacterProperties::*field,
+                                 quint32 TCompactCharacterProperties::*id, quint32 value)
+{
+    if (Has(gate))
+        SetStringId(field, id, value);
+}
+
+void TVkWriter::SetFontNameId(quint32 id)
+{
+    SetGatedStringId(opFontName, &TCharacterProperties::FontName, &TCompactCharacterProperties::FontName, id);
+}
+
+void TVkWriter::SetColorId(quint32 id)
+{
+    SetGatedStringId(opFontColor, &TCharacterProperties::Color, &TCompactCharacterProperties::Color, id);
+}
+
+void TVkWriter::SetBackgroundColorId(quint32 id)
+{
+    SetGatedStringId(opFontBGColor, &TCharacterProperties::BackgroundColor,
+                     &TCompactCharacterProperties::BackgroundColor, id);
+}
+
+void TVkWriter::SetHighlightColorId(quint32 id)
+{
+    SetGatedStringId(opFontHLColor, &TCharacterProperties::HighlightColor,
+                     &TCompactCharacterProperties::HighlightColor, id);
+}
+
+void TVkWriter::SetFontName(const QByteArray &name)
+{
+    SetString(opFontName, &TCharacterProperties::FontName, &TCompactCharacterProperties::FontName, name);
+}
+
+void TVkWriter::SetColor(const QByteArray &color)
+{
+    SetString(opFontColor, &TCharacterProperties::Color, &TCompactCharacterProperties::Color, color);
+}
+
+void TVkWriter::SetBackgroundColor(const QByteArray &color)
+{
+    SetString(opFontBGColor, &TCharacterProperties::BackgroundColor, &TCompactCharacterProperties::BackgroundColor,
+              color);
+}
+
+void TVkWriter::SetHighlightColor(const QByteArray &color)
+{
+    SetString(opFontHLColor, &TCharacterProperties::HighlightColor, &TCompactCharacterProperties::HighlightColor,
+              color);
 }
 
 void TVkWriter::SetFontSize(int size)
 {
     if (Has(opFontSize) && size != m_character.FontSize) {
-        m_character.FontSize = size;
+        m_character.FontSize = m_compact.FontSize = size;
         NewRun();
     }
 }
@@ -261,30 +392,7 @@ void TVkWriter::SetStyle(int style)
 {
     if (Has(opFontStyle) && style != m_character.Style) {
         m_character.Style = style;
-        NewRun();
-    }
-}
-
-void TVkWriter::SetColor(const QByteArray &color)
-{
-    if (Has(opFontColor) && color != m_character.Color) {
-        m_character.Color = color;
-        NewRun();
-    }
-}
-
-void TVkWriter::SetBackgroundColor(const QByteArray &color)
-{
-    if (Has(opFontBGColor) && color != m_character.BackgroundColor) {
-        m_character.BackgroundColor = color;
-        NewRun();
-    }
-}
-
-void TVkWriter::SetHighlightColor(const QByteArray &color)
-{
-    if (Has(opFontHLColor) && color != m_character.HighlightColor) {
-        m_character.HighlightColor = color;
+        m_compact.Style = quint8(style);
         NewRun();
     }
 }
@@ -292,25 +400,29 @@ void TVkWriter::SetHighlightColor(const QByteArray &color)
 void TVkWriter::SetCharacterDirection(quint8 direction)
 {
     if (direction != m_character.Direction) {
-        m_character.Direction = direction;
+        m_character.Direction = m_compact.Direction = direction;
+        NewRun();
+    }
+}
+
+void TVkWriter::SetVerticalAlign(quint8 align)
+{
+    if (align != m_character.VerticalAlign) {
+        m_character.VerticalAlign = m_compact.VerticalAlign = align;
         NewRun();
     }
 }
 
 void TVkWriter::SetSubscript(bool on)
 {
-    if (on != (m_character.VerticalAlign == 1)) {
-        m_character.VerticalAlign = on ? 1 : 0;
-        NewRun();
-    }
+    if (on != (m_character.VerticalAlign == 1))
+        SetVerticalAlign(on ? 1 : 0);
 }
 
 void TVkWriter::SetSuperscript(bool on)
 {
-    if (on != (m_character.VerticalAlign == 2)) {
-        m_character.VerticalAlign = on ? 2 : 0;
-        NewRun();
-    }
+    if (on != (m_character.VerticalAlign == 2))
+        SetVerticalAlign(on ? 2 : 0);
 }
 
 void TVkWriter::SetLanguage(const QByteArray &code)
@@ -318,12 +430,13 @@ void TVkWriter::SetLanguage(const QByteArray &code)
     if (!m_options.GetConvertLanguage() || code == m_character.Language)
         return;
     m_character.Language = code == m_options.GetDefaultLanguage() ? QByteArray() : code;
+    m_compact.Language = m_strings.Id(m_character.Language);
     NewRun();
 }
 
 void TVkWriter::SetCharset(int charset)
 {
-    m_character.Charset = charset;
+    m_character.Charset = m_compact.Charset = charset;
     m_converter.SetCharset(charset);
 }
 
@@ -394,6 +507,31 @@ void TVkWriter::SetCharacterProperties(const TCharacterProperties &p)
     }
 }
 
+void TVkWriter::RestoreCharacterProperties(const TCompactCharacterProperties &p)
+{
+    // Most groups change nothing that outlasts them.
+    if (p == m_compact)
+        return;
+    SetCharacterDirection(p.Direction);
+    SetStringId(&TCharacterProperties::BackgroundColor, &TCompactCharacterProperties::BackgroundColor,
+                p.BackgroundColor);
+    SetStringId(&TCharacterProperties::HighlightColor, &TCompactCharacterProperties::HighlightColor,
+                p.HighlightColor);
+    SetStringId(&TCharacterProperties::Color, &TCompactCharacterProperties::Color, p.Color);
+    if (p.FontSize != m_compact.FontSize) {
+        m_character.FontSize = m_compact.FontSize = p.FontSize;
+        NewRun();
+    }
+    if (p.Style != m_compact.Style) {
+        m_character.Style = m_compact.Style = p.Style;
+        NewRun();
+    }
+    SetStringId(&TCharacterProperties::FontName, &TCompactCharacterProperties::FontName, p.FontName);
+    SetCharset(p.Charset);
+    SetStringId(&TCharacterProperties::Language, &TCompactCharacterProperties::Language, p.Language);
+    SetVerticalAlign(p.VerticalAlign);
+}
+
 void TVkWriter::SetParagraphProperties(const TParagraphProperties &p)
 {
     // A group such as Word's {\listtext\pard ...} resets the paragraph inside; its end brings the
@@ -422,7 +560,7 @@ void TVkWriter::WriteBytes(std::string_view bytes)
             while (end < bytes.size() && uchar(bytes[end]) >= 32 && uchar(bytes[end]) < 128)
                 ++end;
         if (end > i) {
-            m_document->LastRunText().append(QLatin1StringView(bytes.data() + i, qsizetype(end - i)));
+            appendAscii(RunText(), bytes.substr(i, end - i));
             i = end;
         } else {
             WriteChar(uchar(bytes[i++]));
@@ -433,7 +571,7 @@ void TVkWriter::WriteBytes(std::string_view bytes)
 void TVkWriter::WriteText(QChar c)
 {
     if (!m_hidden)
-        m_document->AppendText(QString(c));
+        AppendText(c);
 }
 
 void TVkWriter::WriteChar(uchar b)
@@ -442,6 +580,7 @@ void TVkWriter::WriteChar(uchar b)
         return;
     if (b == 9) {
         NewRun();
+        TakeProperties();
         m_document->LastParagraph().LastRun().Properties().FontName.clear();
         m_document->AppendRaw(m_options.GetTabString());
         NewRun();
@@ -456,7 +595,7 @@ void TVkWriter::WriteChar(uchar b)
             m_paragraphSink();
         return;
     }
-    m_converter.Feed(b, m_document->LastRunText());
+    m_converter.Feed(b, RunText());
 }
 
 }

@@ -3,6 +3,7 @@
 #include "converter/vkbase.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -26,7 +27,38 @@ struct TCharacterProperties
     int FontSize = 0;
     int Charset = 0;
     quint8 VerticalAlign = 0;
-    bool operator==(const TCharacterProperties &) const = default;
+    bool operator==(const TCharacterProperties &other) const;
+};
+
+// The character properties as small plain values, for saving and comparing them often (every
+// group saves them): each string is its number in the builder's TStringTable.
+struct TCompactCharacterProperties
+{
+    quint32 Language = 0;
+    quint32 FontName = 0;
+    quint32 Color = 0;
+    quint32 BackgroundColor = 0;
+    quint32 HighlightColor = 0;
+    qint32 FontSize = 0;
+    qint32 Charset = 0;
+    quint8 Direction = 0;
+    quint8 Style = 0;
+    quint8 VerticalAlign = 0;
+    bool operator==(const TCompactCharacterProperties &) const = default;
+};
+
+// The distinct strings of one conversion's formatting (font names, colours, languages), each
+// numbered once; 0 is the empty string.
+class TStringTable
+{
+public:
+    TStringTable() : m_strings{QByteArray()} { m_ids.insert(QByteArray(), 0); }
+    quint32 Id(const QByteArray &s);
+    const QByteArray &String(quint32 id) const { return m_strings[id]; }
+
+private:
+    std::vector<QByteArray> m_strings;
+    QHash<QByteArray, quint32> m_ids;
 };
 
 struct TParagraphProperties
@@ -61,6 +93,9 @@ public:
     void RemoveChild(const TSimpleDomNode *child);
     void RemoveFirstChildren(int count);
     TSimpleDomNode *Parent() const { return m_parent; }
+
+protected:
+    void ReserveChildren(int count) { m_children.reserve(size_t(count)); }
 
 private:
     QString m_text;
@@ -155,6 +190,9 @@ public:
 
     TCharacterProperties GetCharacterProperties() const { return m_character; }
     const TCharacterProperties &CharacterProperties() const { return m_character; }
+    const TCompactCharacterProperties &CompactCharacterProperties() const { return m_compact; }
+    // Sets the properties that differ from p, as the setters would.
+    void RestoreCharacterProperties(const TCompactCharacterProperties &p);
     const TParagraphProperties &ParagraphProperties() const { return m_paragraph; }
     void SetCharacterProperties(const TCharacterProperties &p);
     TParagraphProperties GetParagraphProperties() const { return m_paragraph; }
@@ -189,8 +227,19 @@ public:
     void SetLeftIndent(int twips);
     void SetRightIndent(int twips);
     void SetFirstIndent(int twips);
-    TSimpleDomDocument &Document() { return *m_document; }
+    TSimpleDomDocument &Document();
+    // Text and markup for the last run, which takes the current properties first.
+    void AppendText(QChar c);
+    void AppendRaw(const QByteArray &markup);
     void SetFontName(const QByteArray &name);
+    // The strings of the formatting, numbered once per conversion; the reader numbers the entries
+    // of its font and colour tables once and sets them by number.
+    quint32 Intern(const QByteArray &s) { return m_strings.Id(s); }
+    const QByteArray &String(quint32 id) const { return m_strings.String(id); }
+    void SetFontNameId(quint32 id);
+    void SetColorId(quint32 id);
+    void SetBackgroundColorId(quint32 id);
+    void SetHighlightColorId(quint32 id);
     void SetCharacterDirection(quint8 direction);
     void SetParagraphDirection(quint8 direction);
     void WriteChar(uchar b);
@@ -204,17 +253,33 @@ public:
 
 private:
     void ApplyParagraph();
+    // The last run's text, after the run took the current properties.
+    QString &RunText();
+    void TakeProperties();
     bool Has(TFontOption option) const { return m_options.GetFontConversionOptions().contains(option); }
     template<typename T>
     void SetParagraphField(T TParagraphProperties::*field, T value);
+    void SetString(TFontOption gate, QByteArray TCharacterProperties::*field,
+                   quint32 TCompactCharacterProperties::*id, const QByteArray &value);
+    void SetGatedStringId(TFontOption gate, QByteArray TCharacterProperties::*field,
+                          quint32 TCompactCharacterProperties::*id, quint32 value);
+    void SetStringId(QByteArray TCharacterProperties::*field, quint32 TCompactCharacterProperties::*id,
+                     quint32 value);
+    void SetVerticalAlign(quint8 align);
 
     const IVkWriterOptions &m_options;
+    // The current properties in both forms: runs take the first, groups save the second.
     TCharacterProperties m_character;
+    TCompactCharacterProperties m_compact;
+    TStringTable m_strings;
     TParagraphProperties m_paragraph;
     QByteArray m_defaultFontName;
     TUnicodeConverter m_converter;
     int m_defaultCharset = 0;
     std::unique_ptr<TSimpleDomDocument> m_document;
+    // Properties change far more often than text begins (each group sets and restores them), so
+    // the last run takes the current properties only when it is about to hold something.
+    bool m_runPending = false;
     bool m_numberingFlag = false;
     bool m_hidden = false;
     std::function<void()> m_paragraphSink;

@@ -12,7 +12,7 @@ namespace {
 
 const QByteArray CRLF = "\r\n";
 
-bool isBlank(const QByteArray &s)
+bool isBlank(QByteArrayView s)
 {
     for (char c : s)
         if (uchar(c) > ' ')
@@ -180,22 +180,30 @@ void TVkOutputWriter::WritePlainText(int count)
     m_document->RemoveFirstChildren(count);
 }
 
+QByteArrayView TVkOutputWriter::Body(int i) const
+{
+    const qsizetype begin = i > 0 ? m_bodyEnds[size_t(i - 1)] : 0;
+    return QByteArrayView(m_bodyText).sliced(begin, m_bodyEnds[size_t(i)] - begin);
+}
+
 // Bodies are encoded once, in order; a list entry also needs the next body, to see whether the
 // list goes on.
 void TVkOutputWriter::Encode(int i)
 {
-    while (m_bodies.size() <= i) {
-        const TParagraphNode &paragraph = m_document->Paragraph(int(m_bodies.size()));
-        QByteArray body;
+    while (int(m_bodyEnds.size()) <= i) {
+        const int index = int(m_bodyEnds.size());
+        const TParagraphNode &paragraph = m_document->Paragraph(index);
+        const qsizetype begin = m_bodyText.size();
         for (int r = 0; r < paragraph.ChildCount(); ++r)
             if (!paragraph.Run(r).Text().isEmpty())
-                m_component.EncodeRun(paragraph.Run(r), body);
-        if (isBlank(body))
-            body.clear();
-        m_listEntry.push_back(paragraph.Properties().ListItem && !body.isEmpty());
-        if (!body.isEmpty())
-            m_lastWithText = int(m_bodies.size());
-        m_bodies.append(body);
+                m_component.EncodeRun(paragraph.Run(r), m_bodyText);
+        if (isBlank(QByteArrayView(m_bodyText).sliced(begin)))
+            m_bodyText.truncate(begin);
+        const bool empty = m_bodyText.size() == begin;
+        m_listEntry.push_back(paragraph.Properties().ListItem && !empty);
+        if (!empty)
+            m_lastWithText = index;
+        m_bodyEnds.push_back(m_bodyText.size());
     }
 }
 
@@ -213,7 +221,8 @@ void TVkOutputWriter::WriteHtml()
             break;
         m_document->RemoveChild(&last);
     }
-    m_bodies.clear();
+    m_bodyText.clear();
+    m_bodyEnds.clear();
     m_listEntry.clear();
     m_lastWithText = -1;
     WriteParagraphs(m_document->ChildCount());
@@ -226,13 +235,14 @@ void TVkOutputWriter::WriteParagraphs(int count)
         if (m_listEntry[size_t(i)] && i + 1 < m_document->ChildCount())
             Encode(i + 1);
         const TParagraphNode &paragraph = m_document->Paragraph(i);
-        const QByteArray &body = m_bodies[i];
+        const QByteArrayView body = Body(i);
         if (body.isEmpty()) {
             m_output += m_emptyParagraphToBreak ? "    " + m_lineBreakText + CRLF : m_emptyParagraphText;
         } else if (m_listEntry[size_t(i)]) {
             m_output += ListOpen(i) + "      <li" + m_component.ClassAttribute("li")
-                + m_component.StyleAttribute("li") + '>' + CRLF + "      " + body + CRLF + "      </li>" + CRLF
-                + ListClose(i);
+                + m_component.StyleAttribute("li") + '>' + CRLF + "      ";
+            m_output += body;
+            m_output += CRLF + "      </li>" + CRLF + ListClose(i);
         } else {
             // Paragraphs in a row mostly look alike; the start tag is made once for each look.
             if (!m_hasStart || !(m_startProperties == paragraph.Properties())) {
@@ -240,9 +250,9 @@ void TVkOutputWriter::WriteParagraphs(int count)
                 m_startProperties = paragraph.Properties();
                 m_hasStart = true;
             }
-            m_output += m_start;
-            m_output += body;
-            m_output += m_paragraphEnd;
+            AppendBytes(m_output, m_start);
+            AppendBytes(m_output, body);
+            AppendBytes(m_output, m_paragraphEnd);
         }
     }
     if (count == 0)
@@ -251,7 +261,11 @@ void TVkOutputWriter::WriteParagraphs(int count)
     m_previousListEntry = m_listEntry[size_t(count - 1)];
     m_previousBulleted = isBulleted(m_document->Paragraph(count - 1));
     m_document->RemoveFirstChildren(count);
-    m_bodies.remove(0, count);
+    const qsizetype written = m_bodyEnds[size_t(count - 1)];
+    m_bodyText.remove(0, written);
+    m_bodyEnds.erase(m_bodyEnds.begin(), m_bodyEnds.begin() + count);
+    for (qsizetype &end : m_bodyEnds)
+        end -= written;
     m_listEntry.erase(m_listEntry.begin(), m_listEntry.begin() + count);
     m_lastWithText = std::max(m_lastWithText - count, -1);
 }

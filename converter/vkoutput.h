@@ -46,8 +46,11 @@ private:
     bool m_plainText = false;
     QByteArray m_output;
     const QByteArray m_paragraphEnd;
-    // Per paragraph: its encoded body, and whether it is written as a list entry.
-    QByteArrayList m_bodies;
+    // The encoded bodies of the paragraphs not yet written, one after the other in one buffer that
+    // is used again and again, and where each ends; and whether each is written as a list entry.
+    QByteArrayView Body(int i) const;
+    QByteArray m_bodyText;
+    std::vector<qsizetype> m_bodyEnds;
     std::vector<char> m_listEntry;
     // The last of them with text, -1 for none.
     int m_lastWithText = -1;

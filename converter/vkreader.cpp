@@ -175,19 +175,27 @@ public:
     const TokenDef *find(std::string_view keyword) const
     {
         for (size_t slot = hash(keyword) & MASK; m_slots[slot]; slot = (slot + 1) & MASK)
-            if (m_slots[slot]->keyword == keyword)
+            if (same(m_slots[slot]->keyword, keyword))
                 return m_slots[slot];
         return nullptr;
     }
 
 private:
-    static constexpr size_t MASK = 511;
+    static constexpr size_t MASK = 1023;
+    // Keywords are a few letters: comparing them here costs less than a call of memcmp.
+    static bool same(std::string_view a, std::string_view b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+    // Length, first, middle and last letter: cheap, and few keywords share all four.
     static size_t hash(std::string_view s)
     {
-        size_t h = 2166136261u;
-        for (char c : s)
-            h = (h ^ uchar(c)) * 16777619u;
-        return h ^ (h >> 9);
+        return s.size() * 0x9E5 ^ uchar(s.front()) * 0x3B ^ uchar(s[s.size() / 2]) * 0x11 ^ uchar(s.back());
     }
     std::array<const TokenDef *, MASK + 1> m_slots;
 };
@@ -234,17 +242,17 @@ int toInt(qint64 v)
 QByteArray LanguageCode(qint64 id)
 {
     switch (id) {
-    case 1025: return "ar";
-    case 1028: case 2052: return "zh";
-    case 1031: return "de";
-    case 1033: case 2057: return "en";
-    case 1034: return "es";
-    case 1036: return "fr";
-    case 1040: return "it";
-    case 1041: return "ja";
-    case 1049: return "ru";
-    case 1053: return "sv";
-    case 1054: return "th";
+    case 1025: return QByteArrayLiteral("ar");
+    case 1028: case 2052: return QByteArrayLiteral("zh");
+    case 1031: return QByteArrayLiteral("de");
+    case 1033: case 2057: return QByteArrayLiteral("en");
+    case 1034: return QByteArrayLiteral("es");
+    case 1036: return QByteArrayLiteral("fr");
+    case 1040: return QByteArrayLiteral("it");
+    case 1041: return QByteArrayLiteral("ja");
+    case 1049: return QByteArrayLiteral("ru");
+    case 1053: return QByteArrayLiteral("sv");
+    case 1054: return QByteArrayLiteral("th");
     default: return QByteArray();
     }
 }
@@ -258,7 +266,8 @@ void TVkReader::Parse(const QByteArray &rtf)
 {
     TRtfTokenizer tokens(std::string_view(rtf.constData(), size_t(rtf.size())));
     m_progressStep = qsizetype(std::nearbyint(double(rtf.size()) / 10.0));
-    m_nextReport = size_t(m_progressStep);
+    // Without a handler no report is ever due.
+    m_nextReport = m_options.OnProgress ? size_t(m_progressStep) : SIZE_MAX;
     m_percent = 0;
     m_options.StopParsing = false;
     if (m_options.OnProgress)
@@ -270,9 +279,11 @@ void TVkReader::Parse(const QByteArray &rtf)
             if (m_state == rsBinary)
                 break;
         }
-        ReportProgressUpTo(tokens.Position());
-        if (m_options.StopParsing)
-            break;
+        if (tokens.Position() >= m_nextReport) {
+            ReportProgressUpTo(tokens.Position());
+            if (m_options.StopParsing)
+                break;
+        }
         const TRtfTokenizer::TToken token = tokens.Next();
         switch (token.Kind) {
         case TRtfTokenizer::tkEnd:
@@ -302,7 +313,7 @@ void TVkReader::Parse(const QByteArray &rtf)
 // Reports each tenth of the input that reading has reached.
 void TVkReader::ReportProgressUpTo(size_t position)
 {
-    while (m_options.OnProgress && position >= m_nextReport && !m_options.StopParsing) {
+    while (position >= m_nextReport && !m_options.StopParsing) {
         m_nextReport += size_t(m_progressStep) + 1;
         m_percent += 10;
         ReportProgress();
@@ -324,7 +335,7 @@ void TVkReader::HandleTextToken(std::string_view text, size_t position)
 {
     while (!text.empty() && !m_options.StopParsing) {
         size_t length = text.size();
-        if (m_options.OnProgress && m_nextReport > position && m_nextReport - position < length)
+        if (m_nextReport > position && m_nextReport - position < length)
             length = m_nextReport - position;
         HandleText(text.substr(0, length));
         text.remove_prefix(length);
@@ -498,11 +509,11 @@ void TVkReader::DoSpecial(int action)
         m_builder.ResetCharacterProperties();
         break;
     case spLineBreak:
-        m_builder.Document().AppendRaw(m_options.LineBreakText());
+        m_builder.AppendRaw(m_options.LineBreakText());
         m_builder.NewRun();
         break;
     case spBullet:
-        m_builder.Document().AppendText(QString(QChar(0x00B7)));
+        m_builder.AppendText(QChar(0x00B7));
         break;
     default:
         throw Error(QStringLiteral("Bad table (1)"));
@@ -565,14 +576,20 @@ void TVkReader::StyleBit(int bit, qint64 v)
     m_builder.SetStyle(v == 1 ? style | bit : style & ~bit);
 }
 
-QByteArray TVkReader::ColorOf(qint64 v, bool background)
+int TVkReader::FontCharsetOf(qint64 n) const
 {
-    if (m_colors.isEmpty() || (background && v == 0))
-        return background ? QByteArray() : m_options.OptionsOptimize().DefaultFontColor;
-    if (v >= 0 && v < m_colors.size())
-        return m_colors[qsizetype(v)];
-    m_options.Log(logWarning, "Color " + QByteArray::number(v) + " not found");
-    return background ? QByteArray() : m_options.OptionsOptimize().DefaultFontColor;
+    const TFontDescriptor *font = FindFont(n);
+    return font ? font->Charset : m_builder.GetDefaultCharset();
+}
+
+quint32 TVkReader::ColorOf(qint64 v, bool background)
+{
+    if (!m_colors.empty() && !(background && v == 0)) {
+        if (v >= 0 && quint64(v) < m_colors.size())
+            return m_colors[size_t(v)];
+        m_options.Log(logWarning, "Color " + QByteArray::number(v) + " not found");
+    }
+    return background ? 0 : m_builder.Intern(m_options.OptionsOptimize().DefaultFontColor);
 }
 
 void TVkReader::DoTextProperty(int action, qint64 v)
@@ -606,20 +623,20 @@ void TVkReader::DoTextProperty(int action, qint64 v)
         break;
     case ipFont:
         if (fonts.contains(opFontName))
-            m_builder.SetFontName(FontNameOf(v));
+            m_builder.SetFontNameId(FontNameOf(v));
         m_builder.SetCharset(FontCharsetOf(v));
         break;
     case ipColor:
         if (fonts.contains(opFontColor))
-            m_builder.SetColor(ColorOf(v, false));
+            m_builder.SetColorId(ColorOf(v, false));
         break;
     case ipBackground:
         if (fonts.contains(opFontBGColor))
-            m_builder.SetBackgroundColor(ColorOf(v, true));
+            m_builder.SetBackgroundColorId(ColorOf(v, true));
         break;
     case ipHighlight:
         if (fonts.contains(opFontHLColor))
-            m_builder.SetHighlightColor(ColorOf(v, true));
+            m_builder.SetHighlightColorId(ColorOf(v, true));
         break;
     case ipDefaultFont: m_defaultFont = v; break;
     case ipSuper: m_builder.SetSuperscript(v > 0); break;
@@ -649,13 +666,9 @@ void TVkReader::DoTextProperty(int action, qint64 v)
 void TVkReader::OpenGroup()
 {
     try {
-        const TCharacterProperties &character = m_builder.CharacterProperties();
-        const TParagraphProperties &paragraph = m_builder.ParagraphProperties();
-        if (m_snapshots.empty() || !(m_snapshots.back().Character == character)
-            || !(m_snapshots.back().Paragraph == paragraph))
-            m_snapshots.push_back({character, paragraph});
-        m_stack.push_back({quint32(m_snapshots.size() - 1), m_state, m_destination, m_builder.GetHidden(),
-                           m_unicodeSkipCount});
+        m_stack.push_back({m_savedCharacter.Save(m_builder.CompactCharacterProperties()),
+                           m_savedParagraph.Save(m_builder.ParagraphProperties()), m_unicodeSkipCount, m_state,
+                           m_destination, m_builder.GetHidden()});
     } catch (const std::bad_alloc &) {
         throw Error(QStringLiteral("Property stack overflow"));
     }
@@ -677,18 +690,16 @@ void TVkReader::CloseGroup()
     if (closed == rdsPicture && m_options.ConvertPictures) {
         IVkPictureAdapter &adapter = Adapter();
         adapter.EndPicture();
-        m_builder.Document().AppendRaw(adapter.GetHtml());
+        m_builder.AppendRaw(adapter.GetHtml());
     }
     if (m_depth > 0 && !m_stack.empty()) {
         const TReaderProperties saved = m_stack.back();
         m_stack.pop_back();
-        const TFormattingSnapshot &formatting = m_snapshots[saved.Snapshot];
-        m_builder.SetCharacterProperties(formatting.Character);
+        m_builder.RestoreCharacterProperties(m_savedCharacter[saved.Character]);
         m_builder.SetHidden(saved.Hidden);
-        m_builder.SetParagraphProperties(formatting.Paragraph);
-        // The snapshot belongs to a run of groups on the stack; the last of them lets go of it.
-        if (m_stack.empty() || m_stack.back().Snapshot != saved.Snapshot)
-            m_snapshots.pop_back();
+        m_builder.SetParagraphProperties(m_savedParagraph[saved.Paragraph]);
+        m_savedCharacter.Release(!m_stack.empty() && m_stack.back().Character == saved.Character);
+        m_savedParagraph.Release(!m_stack.empty() && m_stack.back().Paragraph == saved.Paragraph);
         if (m_builder.GetNumberingFlag())
             m_builder.SetListItem(true);
         m_state = saved.State;
@@ -722,7 +733,7 @@ void TVkReader::CompleteFontEntry()
         name += ",sans-serif";
     if (!m_fontIndex.contains(m_fontNumber))
         m_fontIndex.insert(m_fontNumber, qsizetype(m_fonts.size()));
-    m_fonts.push_back({m_fontNumber, {name, m_fontCharset}});
+    m_fonts.push_back({m_fontNumber, {name, m_fontCharset, m_builder.Intern(name)}});
     m_fontName.clear();
     m_fontFamily = 0;
     m_fontCharset = m_builder.GetDefaultCharset();
@@ -733,32 +744,42 @@ void TVkReader::CompleteFontTable()
     if (m_fonts.empty()) {
         m_options.Log(logWarning, "Font table is empty");
         m_fontIndex.insert(0, 0);
-        m_fonts.push_back({0, {m_options.OptionsOptimize().DefaultFontName, 0}});
+        const QByteArray &name = m_options.OptionsOptimize().DefaultFontName;
+        m_fonts.push_back({0, {name, 0, m_builder.Intern(name)}});
     } else {
-        for (auto &entry : m_fonts)
+        for (auto &entry : m_fonts) {
             entry.second.Name = m_options.ReplaceFont(entry.second.Name);
+            entry.second.NameId = m_builder.Intern(entry.second.Name);
+        }
     }
-    m_builder.SetDefaultFontName(FontNameOf(m_defaultFont));
+    m_builder.SetDefaultFontName(m_builder.String(FontNameOf(m_defaultFont)));
 }
 
-QByteArray TVkReader::FontNameOf(qint64 n)
+const TFontDescriptor *TVkReader::FindFont(qint64 n) const
 {
-    const auto it = m_fontIndex.constFind(n);
-    if (it != m_fontIndex.constEnd())
-        return m_fonts[size_t(*it)].second.Name;
+    // The font asked for last is mostly the one asked for next. Entries are only ever added, and
+    // a number keeps its first entry, so the index found stays right.
+    if (m_lastFontIndex < 0 || m_lastFontNumber != n) {
+        const auto it = m_fontIndex.constFind(n);
+        if (it == m_fontIndex.constEnd())
+            return nullptr;
+        m_lastFontNumber = n;
+        m_lastFontIndex = *it;
+    }
+    return &m_fonts[size_t(m_lastFontIndex)].second;
+}
+
+quint32 TVkReader::FontNameOf(qint64 n)
+{
+    if (const TFontDescriptor *font = FindFont(n))
+        return font->NameId;
     m_options.Log(logWarning, "Font " + QByteArray::number(n) + " not found");
-    return m_options.OptionsOptimize().DefaultFontName;
-}
-
-int TVkReader::FontCharsetOf(qint64 n) const
-{
-    const auto it = m_fontIndex.constFind(n);
-    return it != m_fontIndex.constEnd() ? m_fonts[size_t(*it)].second.Charset : m_builder.GetDefaultCharset();
+    return m_builder.Intern(m_options.OptionsOptimize().DefaultFontName);
 }
 
 void TVkReader::CompleteColorEntry()
 {
-    m_colors.append('#' + colorHex(m_red) + colorHex(m_green) + colorHex(m_blue));
+    m_colors.push_back(m_builder.Intern('#' + colorHex(m_red) + colorHex(m_green) + colorHex(m_blue)));
     m_red = m_green = m_blue = 0;
 }
 

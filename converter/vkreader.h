@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -34,39 +35,58 @@ public:
     virtual QByteArray GetHtml() = 0;
 };
 
-enum TDestination {
+enum TDestination : quint8 {
     rdsSkip, rdsFontTable, rdsFileTable, rdsColorTable, rdsStyleSheet, rdsRevisionTable, rdsListTable,
     rdsTemplate, rdsText, rdsBookmarkStart, rdsInfo, rdsUpr, rdsParagraphNumbering, rdsPicture,
     // A field in the text: its instruction is skipped like rdsSkip, its result becomes text.
     rdsField, rdsFieldResult
 };
 
-enum TReaderState { rsNormal, rsBinary, rsHex };
+enum TReaderState : quint8 { rsNormal, rsBinary, rsHex };
 
 struct TFontDescriptor
 {
     QByteArray Name;
     int Charset = 0;
+    // Name as numbered by the document builder.
+    quint32 NameId = 0;
 };
 
-// The formatting that a group restores when it closes. Nested groups that open with the same
-// formatting share one, so that a level of nesting costs a few bytes.
-struct TFormattingSnapshot
+// The values that open groups saved, each kept once for nested groups that opened with the same
+// value, so that a level of nesting costs a few bytes. A deque never holds two copies while it grows.
+template<typename T>
+class TGroupSaves
 {
-    TCharacterProperties Character;
-    TParagraphProperties Paragraph;
+public:
+    quint32 Save(const T &value)
+    {
+        if (m_values.empty() || !(m_values.back() == value))
+            m_values.push_back(value);
+        return quint32(m_values.size() - 1);
+    }
+    const T &operator[](quint32 index) const { return m_values[index]; }
+    // A group that saved the last value closed; the value goes unless an open group still uses it.
+    void Release(bool stillUsed)
+    {
+        if (!stillUsed)
+            m_values.pop_back();
+    }
+
+private:
+    std::deque<T> m_values;
 };
 
 struct TReaderProperties
 {
-    // Index of the group's TFormattingSnapshot.
-    quint32 Snapshot = 0;
+    // The group's formatting in the reader's TGroupSaves.
+    quint32 Character = 0;
+    quint32 Paragraph = 0;
+    // Word writes {\uc2\u12354\'82\'a0}: the count of fallback bytes ends with the group too.
+    qint32 UnicodeSkipCount = 1;
     TReaderState State = rsNormal;
     TDestination Destination = rdsText;
     // Hidden text ends with its group like every other character property.
     bool Hidden = false;
-    // Word writes {\uc2\u12354\'82\'a0}: the count of fallback bytes ends with the group too.
-    int UnicodeSkipCount = 1;
 };
 
 // Language code of a Windows language identifier, empty when unknown.
@@ -97,9 +117,10 @@ private:
     void CompleteFontEntry();
     void CompleteFontTable();
     void CompleteColorEntry();
-    QByteArray FontNameOf(qint64 n);
+    const TFontDescriptor *FindFont(qint64 n) const;
+    quint32 FontNameOf(qint64 n);
     int FontCharsetOf(qint64 n) const;
-    QByteArray ColorOf(qint64 v, bool background);
+    quint32 ColorOf(qint64 v, bool background);
     void StyleBit(int bit, qint64 v);
     IVkPictureAdapter &Adapter();
 
@@ -115,11 +136,15 @@ private:
     qint64 m_binaryCount = 0;
     qint64 m_lastMagnitude = 0;
     TDestination m_destination = rdsText;
-    std::vector<TReaderProperties> m_stack;
-    std::vector<TFormattingSnapshot> m_snapshots;
+    std::deque<TReaderProperties> m_stack;
+    TGroupSaves<TCompactCharacterProperties> m_savedCharacter;
+    TGroupSaves<TParagraphProperties> m_savedParagraph;
     std::vector<std::pair<qint64, TFontDescriptor>> m_fonts;
     QHash<qint64, qsizetype> m_fontIndex;
-    QByteArrayList m_colors;
+    mutable qsizetype m_lastFontIndex = -1;
+    mutable qint64 m_lastFontNumber = 0;
+    // Colours as numbered by the document builder.
+    std::vector<quint32> m_colors;
     qint64 m_fontNumber = 0;
     QByteArray m_fontName;
     int m_fontFamily = 0;

@@ -2,6 +2,8 @@
 
 #include "common/charrefs.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace corvanta::converter {
@@ -46,6 +48,35 @@ QByteArray alignmentStyle(quint8 alignment)
 bool isTargetOfA(const QByteArray &element, const QByteArray &attribute)
 {
     return element == "a" && attribute == "target";
+}
+
+// The characters that stand for themselves in markup: ASCII but for " & < >.
+constexpr std::array<bool, 128> PLAIN = [] {
+    std::array<bool, 128> plain{};
+    plain.fill(true);
+    for (const char c : {'"', '&', '<', '>'})
+        plain[uchar(c)] = false;
+    return plain;
+}();
+
+bool isPlain(QChar c)
+{
+    return c.unicode() < 128 && PLAIN[c.unicode()];
+}
+
+// Text escaped for markup. Nearly all of a text needs no reference: it is copied a stretch at a
+// time, and only the rest goes through the encoder.
+void appendEscaped(QByteArray &out, QStringView text)
+{
+    const auto end = text.end();
+    for (auto it = text.begin(); it != end;) {
+        const auto plainEnd = std::find_if_not(it, end, isPlain);
+        const qsizetype at = out.size();
+        out.resize(at + (plainEnd - it));
+        std::transform(it, plainEnd, out.data() + at, [](QChar c) { return char(c.unicode()); });
+        it = std::find_if(plainEnd, end, isPlain);
+        AppendCharacterReferences(out, QStringView(plainEnd, it), Markup::Escape);
+    }
 }
 
 }
@@ -127,33 +158,35 @@ void TCustomTranslator::SetParagraphDefaults(const QByteArray &startTag, const Q
 void TCustomTranslator::SetFontSizeScale(TFontSizeScale scale)
 {
     m_fontSizeScale = scale;
-    m_cacheValid = false;
+    m_cacheSize = 0;
 }
 
 const TRunMarkup &TCustomTranslator::CachedRunMarkup(const TCharacterProperties &p) const
 {
-    if (!m_cacheValid || !(p == m_cachedProperties)) {
-        m_cachedMarkup = RunMarkup(p);
-        m_cachedProperties = p;
-        m_cacheValid = true;
-    }
-    return m_cachedMarkup;
+    for (size_t i = 0; i < m_cacheSize; ++i)
+        if (m_cache[i].Properties == p)
+            return m_cache[i].Markup;
+    TCachedMarkup &entry = m_cache[m_cacheNext];
+    entry = {p, RunMarkup(p)};
+    m_cacheNext = (m_cacheNext + 1) % m_cache.size();
+    m_cacheSize = std::max(m_cacheSize, m_cacheNext == 0 ? m_cache.size() : m_cacheNext);
+    return entry.Markup;
 }
 
 void TCustomTranslator::AppendRun(QByteArray &out, QByteArrayView encoded, const TCharacterProperties &p) const
 {
     const TRunMarkup &markup = CachedRunMarkup(p);
-    out += markup.Open;
-    out += encoded;
-    out += markup.Close;
+    AppendBytes(out, markup.Open);
+    AppendBytes(out, encoded);
+    AppendBytes(out, markup.Close);
 }
 
 void TCustomTranslator::AppendRunText(QByteArray &out, QStringView text, const TCharacterProperties &p) const
 {
     const TRunMarkup &markup = CachedRunMarkup(p);
-    out += markup.Open;
-    AppendCharacterReferences(out, text, Markup::Escape);
-    out += markup.Close;
+    AppendBytes(out, markup.Open);
+    appendEscaped(out, text);
+    AppendBytes(out, markup.Close);
 }
 
 QByteArray TCustomTranslator::FormatRun(const QByteArray &text, const TCharacterProperties &p) const

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <memory>
 
 namespace corvanta::converter {
@@ -61,10 +62,15 @@ private:
     QByteArray m_paragraphStartTag = "<p";
     QByteArray m_paragraphBaseStyle;
     TFontSizeScale m_fontSizeScale = fsPoint;
-    // Runs in a row mostly share their properties; their markup is made once.
-    mutable TCharacterProperties m_cachedProperties;
-    mutable TRunMarkup m_cachedMarkup;
-    mutable bool m_cacheValid = false;
+    // Documents mostly go back and forth between a few looks; the markup of the last few is kept.
+    struct TCachedMarkup
+    {
+        TCharacterProperties Properties;
+        TRunMarkup Markup;
+    };
+    mutable std::array<TCachedMarkup, 8> m_cache;
+    mutable size_t m_cacheSize = 0;
+    mutable size_t m_cacheNext = 0;
 };
 
 class THTMLTranslator : public TCustomTranslator

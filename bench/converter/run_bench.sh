@@ -2,8 +2,9 @@
 # Converter speed and memory, side by side with `unrtf --html`:
 # - in-process MB/s and the ratio of `corvanta-cli convert` to unrtf (whole processes, median of
 #   three) on the bodies of big.rtf and libre.rtf repeated to 8 MB;
-# - peak memory (/usr/bin/time -v) on big.rtf's body repeated to 32 MB, on 100 MB of one-word
-#   paragraphs and on 1 M nested groups, against input + output.
+# - peak memory (/usr/bin/time -v) on big.rtf's body repeated to 32 MB and on 100 MB of one-word
+#   paragraphs, against input + output; and the cost of a level of nesting, on 1 M nested groups
+#   and on 10 M nested groups that each change their formatting (\b and \b0, or \fs in turn).
 # big.rtf and libre.rtf come from the shared corpus (../shared/corpus/rtf, or CORVANTA_SHARED_CORPUS)
 # when it is there; without it only the memory of the generated documents is measured.
 # Usage: bench/converter/run_bench.sh
@@ -42,9 +43,13 @@ speed() {
     "$name" "$mb" "$ours" "$cli_s" "$theirs" "$(echo "$theirs / $cli_s" | bc -l)"
 }
 
+peak_kb() {
+  /usr/bin/time -v "$cli" convert "$1" 2>&1 >"${2:-/dev/null}" | awk -F': ' '/Maximum resident set size/ {print $2}'
+}
+
 memory() {
   local name=$1 file=$2 out=$data/memory.out kb in_b out_b
-  kb=$(/usr/bin/time -v "$cli" convert "$file" 2>&1 >"$out" | awk -F': ' '/Maximum resident set size/ {print $2}')
+  kb=$(peak_kb "$file" "$out")
   in_b=$(du -b "$file" | awk '{print $1}')
   out_b=$(du -b "$out" | awk '{print $1}')
   rm -f "$out"
@@ -53,8 +58,29 @@ memory() {
     "$(echo "$kb * 1024 / ($in_b + $out_b)" | bc -l)"
 }
 
+# Peak memory over that of a one-group document, per level; the input, which the converter holds
+# whole, is part of it.
+nesting() {
+  local name=$1 file=$2 levels=$3 base kb in_b
+  printf '{\\rtf1 x}' >"$data/one-group.rtf"
+  base=$(peak_kb "$data/one-group.rtf")
+  kb=$(peak_kb "$file")
+  in_b=$(du -b "$file" | awk '{print $1}')
+  printf '%-14s %5.1f bytes per level, of which input %4.1f (peak %.1f MB, %d levels)\n' "$name" \
+    "$(echo "($kb - $base) * 1024 / $levels" | bc -l)" "$(echo "$in_b / $levels" | bc -l)" \
+    "$(echo "$kb / 1024" | bc -l)" "$levels"
+}
+
+# N nested groups, each opening with the next of the given keywords in turn.
+nested() {
+  python3 -c 'import sys; n, words = int(sys.argv[1]), sys.argv[2:]
+sys.stdout.write("{\\rtf1 " + "".join("{" + words[i % len(words)] for i in range(n)) + "x}")' "$@"
+}
+
 [ -f "$data/words-100.rtf" ] || python3 -c 'import sys; sys.stdout.write("{\\rtf1 " + "x\\par " * (100 * 2**20 // 6) + "}")' >"$data/words-100.rtf"
-[ -f "$data/nested-1m.rtf" ] || { printf '{\\rtf1 '; head -c 1000000 /dev/zero | tr '\0' '{'; printf 'x'; } >"$data/nested-1m.rtf"
+[ -f "$data/nested-1m.rtf" ] || nested 1000000 "" >"$data/nested-1m.rtf"
+[ -f "$data/nested-bold-10m.rtf" ] || nested 10000000 '\b ' '\b0 ' >"$data/nested-bold-10m.rtf"
+[ -f "$data/nested-size-10m.rtf" ] || nested 10000000 '\fs20 ' '\fs24 ' >"$data/nested-size-10m.rtf"
 
 echo "== speed"
 for doc in big libre; do
@@ -74,9 +100,8 @@ else
   echo "big-32: skipped, no shared corpus at $shared"
 fi
 memory words-100 "$data/words-100.rtf"
-memory nested-1m "$data/nested-1m.rtf"
-printf '{\\rtf1 x}' >"$data/one-group.rtf"
-base=$(/usr/bin/time -v "$cli" convert "$data/one-group.rtf" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}')
-nested=$(/usr/bin/time -v "$cli" convert "$data/nested-1m.rtf" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}')
-printf 'nesting    %.1f bytes per level (peak over a one-group document, per group)\n' \
-  "$(echo "($nested - $base) * 1024 / 1000000" | bc -l)"
+
+echo "== nesting"
+nesting nested-1m "$data/nested-1m.rtf" 1000000
+nesting nested-bold-10m "$data/nested-bold-10m.rtf" 10000000
+nesting nested-size-10m "$data/nested-size-10m.rtf" 10000000

@@ -39,6 +39,9 @@ TEST(converterTokenizer, TokensOfRtf)
         {"line ends are no text", "a\r\nb\\\r\n", "T a\nT b\nS \r\n"},
         {"sign without digits", "\\b-x", "W b\nT x\n"},
         {"parameter beyond 64 bits is 0", "\\u99999999999999999999 x", "W u 0\nT x\n"},
+        {"largest parameter", "\\u9223372036854775807 x", "W u 9223372036854775807\nT x\n"},
+        {"nineteen digits beyond 64 bits", "\\u9223372036854775808 x", "W u 0\nT x\n"},
+        {"eighteen digits", "\\u-999999999999999999 x", "W u -999999999999999999\nT x\n"},
         {"backslash at the end", "a\\", "T a\n"},
     };
     for (const auto &tc : cases)
