@@ -1,14 +1,20 @@
 #include "charrefs.h"
 
+#include <charconv>
+#include <cstdint>
+
 namespace corvanta {
 
 namespace {
 
+// Written through a small buffer: a temporary QByteArray per reference was a large share of
+// converting texts full of non-ASCII characters.
 void appendReference(QByteArray &out, char32_t code)
 {
-    out += "&#";
-    out += QByteArray::number(uint(code));
-    out += ';';
+    char reference[16] = {'&', '#'};
+    char *end = std::to_chars(reference + 2, reference + sizeof reference - 1, uint32_t(code)).ptr;
+    *end++ = ';';
+    out.append(reference, end - reference);
 }
 
 const char *markupEntity(char16_t c)
