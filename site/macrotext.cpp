@@ -70,10 +70,11 @@ TReplaced replaceOneByOne(const QString &text, const QList<TReplacement> &steps,
         if (!occurs)
             continue;
         result.Ran[k] = true;
+        const QString value = step.MakeValue ? step.MakeValue() : step.Value;
         if (step.ReplaceExact)
-            working.replace(step.Placeholder, step.Value);
+            working.replace(step.Placeholder, value);
         else
-            ReplaceText(working, step.Placeholder, step.Value);
+            ReplaceText(working, step.Placeholder, value);
         const qsizetype left = step.ReportLeft && onLeft ? working.indexOf(step.Placeholder) : -1;
         if (left >= 0)
             onLeft(step.Placeholder, left + 1);
@@ -90,8 +91,8 @@ class OnePassReplacer
 {
 public:
     explicit OnePassReplacer(const QList<TReplacement> &steps)
-        : m_steps(steps), m_ran(steps.size(), false), m_used(steps.size(), false), m_valuePercents(steps.size()),
-          m_expanded(steps.size())
+        : m_steps(steps), m_ran(steps.size(), false), m_used(steps.size(), false), m_values(steps.size()),
+          m_valuePercents(steps.size()), m_expanded(steps.size())
     {
         for (qsizetype k = 0; k < steps.size(); ++k) {
             const QString &placeholder = steps[k].Placeholder;
@@ -116,7 +117,7 @@ public:
         decideWhichRun(text, percents);
         for (qsizetype k = 0; k < m_steps.size(); ++k) {
             // A step whose value holds its own placeholder leaves it behind: say where, one by one.
-            if (reportLeft && m_ran[k] && m_steps[k].ReportLeft && m_steps[k].Value.contains(m_steps[k].Placeholder))
+            if (reportLeft && m_ran[k] && m_steps[k].ReportLeft && value(k).contains(m_steps[k].Placeholder))
                 return std::nullopt;
         }
         if (!m_ran.contains(true))
@@ -143,10 +144,19 @@ private:
         return at;
     }
 
+    const QString &value(qsizetype k)
+    {
+        if (!m_steps[k].MakeValue)
+            return m_steps[k].Value;
+        if (!m_values[k])
+            m_values[k] = m_steps[k].MakeValue();
+        return *m_values[k];
+    }
+
     const Percents &valuePercents(qsizetype k)
     {
         if (!m_valuePercents[k])
-            m_valuePercents[k] = percentSigns(m_steps[k].Value);
+            m_valuePercents[k] = percentSigns(value(k));
         return *m_valuePercents[k];
     }
 
@@ -200,7 +210,7 @@ private:
             }
             m_ran[k] = replaced > 0;
             if (m_ran[k])
-                countPairs(step.Value, valuePercents(k), replaced, counts);
+                countPairs(value(k), valuePercents(k), replaced, counts);
         }
     }
 
@@ -263,8 +273,8 @@ private:
     {
         if (!m_expanded[k]) {
             QString out;
-            out.reserve(m_steps[k].Value.size());
-            if (!expand(m_steps[k].Value, valuePercents(k), k + 1, false, out))
+            out.reserve(value(k).size());
+            if (!expand(value(k), valuePercents(k), k + 1, false, out))
                 return nullptr;
             m_expanded[k] = std::move(out);
         }
@@ -287,7 +297,7 @@ private:
                 continue;
             }
             const qsizetype next = i + 2 < percents.size() ? percents[i + 2] : -1;
-            if (!safeToReplace(text, previous, p, q, next, outermost, m_steps[k].Value))
+            if (!safeToReplace(text, previous, p, q, next, outermost, value(k)))
                 return false;
             const QString *value = expanded(k);
             if (!value)
@@ -309,6 +319,7 @@ private:
     QHash<QString, QList<qsizetype>> m_stepsByFold;
     QList<bool> m_ran;  // may run (a case-blind step is taken to run; it changes nothing if absent)
     QList<bool> m_used; // replaced something
+    QList<std::optional<QString>> m_values; // made once, for the steps that make theirs
     QList<std::optional<Percents>> m_valuePercents;
     QList<std::optional<QString>> m_expanded;
 };
