@@ -79,8 +79,8 @@ int macroNamed(QStringView placeholder)
     return -1;
 }
 
-// Whether text between two macros holds a character that no macro name holds, so that it and
-// any values beside it can never join into a macro.
+// Whether text holds a character that no macro name holds, so that no macro can be made of it
+// and the values beside it.
 bool separatesMacros(QStringView text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) {
@@ -88,24 +88,34 @@ bool separatesMacros(QStringView text)
     });
 }
 
-// The body as pieces of text and macros, when every "%" of it belongs to an item macro and
-// text that separates macros stands between every two of them. Then a value without "%" can
-// neither bring in a macro nor join its neighbours into one, and filling each macro in gives
-// what replacing the macros one after the other gives.
+// The body as pieces of text and macros. A macro can only stand between two neighbouring "%"
+// signs; values without "%" remove signs but add none. So when no two macros share a "%", and
+// the text between a macro's "%" and the next "%" on either side separates macros, no value can
+// join its neighbours into a macro, and filling each macro in gives what replacing the macros one
+// after the other gives. None for a body laid out otherwise.
 std::optional<QList<TWebTemplate::TBodyPiece>> splitBody(const QString &body)
 {
+    QList<qsizetype> percents;
+    for (qsizetype p = body.indexOf(u'%'); p >= 0; p = body.indexOf(u'%', p + 1))
+        percents.append(p);
+    const QStringView text(body);
+    auto between = [&](qsizetype i) { return text.mid(percents[i] + 1, percents[i + 1] - percents[i] - 1); };
+    QList<int> macros; // for each two neighbouring "%", the macro they enclose or -1
+    for (qsizetype i = 0; i + 1 < percents.size(); ++i)
+        macros.append(macroNamed(text.mid(percents[i], percents[i + 1] + 1 - percents[i])));
+    for (qsizetype i = 0; i < macros.size(); ++i) {
+        const bool besideMacro = (i > 0 && macros[i - 1] >= 0) || (i + 1 < macros.size() && macros[i + 1] >= 0);
+        if (besideMacro && (macros[i] >= 0 || !separatesMacros(between(i))))
+            return std::nullopt;
+    }
     QList<TWebTemplate::TBodyPiece> pieces;
     qsizetype done = 0;
-    for (qsizetype p = body.indexOf(u'%'); p >= 0; p = body.indexOf(u'%', done)) {
-        const qsizetype q = body.indexOf(u'%', p + 1);
-        const int macro = q < 0 ? -1 : macroNamed(QStringView(body).mid(p, q + 1 - p));
-        const QStringView text = QStringView(body).mid(done, p - done);
-        if (macro < 0 || (!pieces.isEmpty() && !separatesMacros(text)))
-            return std::nullopt;
-        if (!text.isEmpty())
-            pieces.append({text.toString()});
-        pieces.append({body.mid(p, q + 1 - p), macro});
-        done = q + 1;
+    for (qsizetype i = 0; i < macros.size(); ++i) {
+        if (macros[i] < 0)
+            continue;
+        pieces.append({body.mid(done, percents[i] - done)});
+        pieces.append({body.mid(percents[i], percents[i + 1] + 1 - percents[i]), macros[i]});
+        done = percents[i + 1] + 1;
     }
     pieces.append({body.mid(done)});
     return pieces;

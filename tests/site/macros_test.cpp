@@ -403,6 +403,8 @@ TEST_F(Macros, ItemBodiesOfEveryLayoutGiveWhatTheStepsOneByOneGive)
     const char *bodies[] = {
         "<p>%NAME%</p>%text%|%Abstract%", "%TEXT%NAME%DATE%", "%NA%DATE%ME%", "%TE%URL%XT%", "%ANCHOR%%NAME%",
         "%URL%TEXT%HOME%", "100% %NAME%", "%NAME%x%TEXT%", "%NAME% %FILE_URL% %TEXT%", "%%NAME%%",
+        "%TEXT%<p>%C0_LINKS%</div>", "%NAME%-%FOOTER%-%TEXT%", "%TEXT%FOOTER%", "%NAME%%FOOTER% %TEXT%",
+        "%URL%%URL%", "%NAME%URL%NAME%", "%Logo.png%%NAME%",
     };
     TWebTemplate *t = addTemplate("T", "", "", "");
     for (const char *body : bodies) {
