@@ -122,13 +122,10 @@ public:
         }
         if (!m_ran.contains(true))
             return TReplaced{text, m_ran};
-        QString out;
-        out.reserve(text.size());
-        if (!expand(text, percents, 0, true, out))
+        std::optional<QString> out = expand(text, percents, 0, true);
+        if (!out)
             return std::nullopt;
-        if (!m_used.contains(true))
-            return TReplaced{text, m_used};
-        return TReplaced{std::move(out), m_used};
+        return TReplaced{std::move(*out), m_used};
     }
 
 private:
@@ -272,45 +269,51 @@ private:
     const QString *expanded(qsizetype k)
     {
         if (!m_expanded[k]) {
-            QString out;
-            out.reserve(value(k).size());
-            if (!expand(value(k), valuePercents(k), k + 1, false, out))
+            std::optional<QString> out = expand(value(k), valuePercents(k), k + 1, false);
+            if (!out)
                 return nullptr;
-            m_expanded[k] = std::move(out);
+            m_expanded[k] = std::move(*out);
         }
         return &*m_expanded[k];
     }
 
-    // Appends text to out with the placeholders of the steps from `level` on replaced; false when
-    // the one-pass result could differ from the one-by-one run.
-    bool expand(QStringView text, const Percents &percents, qsizetype level, bool outermost, QString &out)
+    // The text with the placeholders of the steps from `level` on replaced, the text itself (not
+    // copied) when it holds none; none when the one-pass result could differ from the one-by-one
+    // run.
+    std::optional<QString> expand(const QString &text, const Percents &percents, qsizetype level, bool outermost)
     {
+        const QStringView view(text);
+        QString out;
         qsizetype copied = 0;
         qsizetype previous = -1;
         for (qsizetype i = 0; i + 1 < percents.size();) {
             const qsizetype p = percents[i];
             const qsizetype q = percents[i + 1];
-            const qsizetype k = q - p - 1 <= m_longest ? stepFor(text.mid(p + 1, q - p - 1), level) : -1;
+            const qsizetype k = q - p - 1 <= m_longest ? stepFor(view.mid(p + 1, q - p - 1), level) : -1;
             if (k < 0) {
                 previous = p;
                 ++i;
                 continue;
             }
             const qsizetype next = i + 2 < percents.size() ? percents[i + 2] : -1;
-            if (!safeToReplace(text, previous, p, q, next, outermost, value(k)))
-                return false;
+            if (!safeToReplace(view, previous, p, q, next, outermost, value(k)))
+                return std::nullopt;
             const QString *value = expanded(k);
             if (!value)
-                return false;
+                return std::nullopt;
             m_used[k] = true;
-            out += text.mid(copied, p - copied);
+            if (copied == 0)
+                out.reserve(text.size() + value->size());
+            out += view.mid(copied, p - copied);
             out += *value;
             copied = q + 1;
             previous = q;
             i += 2;
         }
-        out += text.mid(copied);
-        return true;
+        if (copied == 0)
+            return text;
+        out += view.mid(copied);
+        return out;
     }
 
     const QList<TReplacement> &m_steps;
