@@ -59,6 +59,13 @@ QString FileNamePart(const QString &path)
 
 namespace {
 
+// "%name%" with no "%" inside: the placeholders the one pass handles.
+bool isPlainPlaceholder(const QString &placeholder)
+{
+    return placeholder.size() > 2 && placeholder.startsWith(u'%') && placeholder.endsWith(u'%')
+        && placeholder.indexOf(u'%', 1) == placeholder.size() - 1;
+}
+
 TReplaced replaceOneByOne(const QString &text, const QList<TReplacement> &steps, const TLeftEvent &onLeft)
 {
     TReplaced result{text, QList<bool>(steps.size(), false)};
@@ -96,13 +103,11 @@ public:
     {
         for (qsizetype k = 0; k < steps.size(); ++k) {
             const QString &placeholder = steps[k].Placeholder;
-            const qsizetype inner = placeholder.size() - 2;
-            if (inner < 1 || !placeholder.startsWith(u'%') || !placeholder.endsWith(u'%')
-                || placeholder.indexOf(u'%', 1) != inner + 1) {
+            if (!isPlainPlaceholder(placeholder)) {
                 m_usable = false;
                 return;
             }
-            m_longest = qMax(m_longest, inner);
+            m_longest = qMax(m_longest, placeholder.size() - 2);
             m_stepsByFold[innerOf(placeholder).toCaseFolded()].append(k);
         }
     }
@@ -334,11 +339,26 @@ std::optional<TReplaced> ReplaceInOnePass(const QString &text, const QList<TRepl
     return OnePassReplacer(steps).Run(text, reportLeft);
 }
 
+// A step whose placeholder is not "%name%" runs one by one, and the steps between such steps in
+// one pass each, so that one odd name (an image "50%off.png") leaves the other steps their pass.
 TReplaced ReplaceInOrder(const QString &text, const QList<TReplacement> &steps, const TLeftEvent &onLeft)
 {
-    if (std::optional<TReplaced> done = ReplaceInOnePass(text, steps, bool(onLeft)))
-        return std::move(*done);
-    return replaceOneByOne(text, steps, onLeft);
+    TReplaced result{text, {}};
+    result.Ran.reserve(steps.size());
+    for (qsizetype from = 0; from < steps.size();) {
+        const bool plain = isPlainPlaceholder(steps[from].Placeholder);
+        qsizetype to = from + 1;
+        while (to < steps.size() && isPlainPlaceholder(steps[to].Placeholder) == plain)
+            ++to;
+        const QList<TReplacement> group = steps.mid(from, to - from);
+        std::optional<TReplaced> done = plain ? ReplaceInOnePass(result.Text, group, bool(onLeft)) : std::nullopt;
+        if (!done)
+            done = replaceOneByOne(result.Text, group, onLeft);
+        result.Text = std::move(done->Text);
+        result.Ran += done->Ran;
+        from = to;
+    }
+    return result;
 }
 
 }

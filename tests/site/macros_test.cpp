@@ -266,7 +266,7 @@ TEST_F(Macros, APageOfManyPlaceholdersOfEveryKind)
 
 // The build runs the page passes as two runs of steps: that gives what the passes one after the
 // other give, also where snippets take all four passes, bring in images of other letter case or
-// link placeholders, and where placeholders share a "%".
+// link placeholders, where placeholders share a "%", and where an image's name holds one.
 TEST_F(Macros, ThePagePassesAtOnceGiveWhatTheyGiveOneAfterTheOther)
 {
     addTemplate("%DOCS_LINKS%", "(", "%NAME%", ")");
@@ -276,7 +276,7 @@ TEST_F(Macros, ThePagePassesAtOnceGiveWhatTheyGiveOneAfterTheOther)
     addSnippet("C", "%D%%logo.png%");
     addSnippet("D", "%A%%DOCS_LINKS%");
     addSnippet("PCT", "50%");
-    for (const char *name : {"Logo.png", "logo.png", "Photo.jpg"}) {
+    for (const char *name : {"Logo.png", "logo.png", "50%off.png", "Photo.jpg"}) {
         auto image = std::make_unique<TFileData>();
         image->FileName = QString("/site/images/") + name;
         factory->Images->Add(name, std::move(image));
@@ -288,6 +288,7 @@ TEST_F(Macros, ThePagePassesAtOnceGiveWhatTheyGiveOneAfterTheOther)
         "%PCT%SELF%|%SELF%PCT%|%DOCS_LINKS%%TIMESTAMP%",
         "%PCT%Photo.jpg%%photo.jpg%",
         "%D%%docs_links%%timestamp_utc%",
+        "%50%off.png%|%50%OFF.png%|%photo.jpg%%Photo.jpg%",
     };
     for (const char *body : bodies) {
         QString expected = factory->StyledCollections->ReplaceStyled(body);
