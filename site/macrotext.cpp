@@ -59,6 +59,13 @@ QString FileNamePart(const QString &path)
 
 namespace {
 
+// "%name%" with no "%" inside: the placeholders the one pass handles.
+bool isPlainPlaceholder(const QString &placeholder)
+{
+    return placeholder.size() > 2 && placeholder.startsWith(u'%') && placeholder.endsWith(u'%')
+        && placeholder.indexOf(u'%', 1) == placeholder.size() - 1;
+}
+
 TReplaced replaceOneByOne(const QString &text, const QList<TReplacement> &steps, const TLeftEvent &onLeft)
 {
     TReplaced result{text, QList<bool>(steps.size(), false)};
@@ -70,10 +77,11 @@ TReplaced replaceOneByOne(const QString &text, const QList<TReplacement> &steps,
         if (!occurs)
             continue;
         result.Ran[k] = true;
+        const QString value = step.MakeValue ? step.MakeValue() : step.Value;
         if (step.ReplaceExact)
-            working.replace(step.Placeholder, step.Value);
+            working.replace(step.Placeholder, value);
         else
-            ReplaceText(working, step.Placeholder, step.Value);
+            ReplaceText(working, step.Placeholder, value);
         const qsizetype left = step.ReportLeft && onLeft ? working.indexOf(step.Placeholder) : -1;
         if (left >= 0)
             onLeft(step.Placeholder, left + 1);
@@ -90,18 +98,16 @@ class OnePassReplacer
 {
 public:
     explicit OnePassReplacer(const QList<TReplacement> &steps)
-        : m_steps(steps), m_ran(steps.size(), false), m_used(steps.size(), false), m_valuePercents(steps.size()),
-          m_expanded(steps.size())
+        : m_steps(steps), m_ran(steps.size(), false), m_used(steps.size(), false), m_values(steps.size()),
+          m_valuePercents(steps.size()), m_expanded(steps.size())
     {
         for (qsizetype k = 0; k < steps.size(); ++k) {
             const QString &placeholder = steps[k].Placeholder;
-            const qsizetype inner = placeholder.size() - 2;
-            if (inner < 1 || !placeholder.startsWith(u'%') || !placeholder.endsWith(u'%')
-                || placeholder.indexOf(u'%', 1) != inner + 1) {
+            if (!isPlainPlaceholder(placeholder)) {
                 m_usable = false;
                 return;
             }
-            m_longest = qMax(m_longest, inner);
+            m_longest = qMax(m_longest, placeholder.size() - 2);
             m_stepsByFold[innerOf(placeholder).toCaseFolded()].append(k);
         }
     }
@@ -116,18 +122,15 @@ public:
         decideWhichRun(text, percents);
         for (qsizetype k = 0; k < m_steps.size(); ++k) {
             // A step whose value holds its own placeholder leaves it behind: say where, one by one.
-            if (reportLeft && m_ran[k] && m_steps[k].ReportLeft && m_steps[k].Value.contains(m_steps[k].Placeholder))
+            if (reportLeft && m_ran[k] && m_steps[k].ReportLeft && value(k).contains(m_steps[k].Placeholder))
                 return std::nullopt;
         }
         if (!m_ran.contains(true))
             return TReplaced{text, m_ran};
-        QString out;
-        out.reserve(text.size());
-        if (!expand(text, percents, 0, true, out))
+        std::optional<QString> out = expand(text, percents, 0, true);
+        if (!out)
             return std::nullopt;
-        if (!m_used.contains(true))
-            return TReplaced{text, m_used};
-        return TReplaced{std::move(out), m_used};
+        return TReplaced{std::move(*out), m_used};
     }
 
 private:
@@ -143,10 +146,19 @@ private:
         return at;
     }
 
+    const QString &value(qsizetype k)
+    {
+        if (!m_steps[k].MakeValue)
+            return m_steps[k].Value;
+        if (!m_values[k])
+            m_values[k] = m_steps[k].MakeValue();
+        return *m_values[k];
+    }
+
     const Percents &valuePercents(qsizetype k)
     {
         if (!m_valuePercents[k])
-            m_valuePercents[k] = percentSigns(m_steps[k].Value);
+            m_valuePercents[k] = percentSigns(value(k));
         return *m_valuePercents[k];
     }
 
@@ -200,7 +212,7 @@ private:
             }
             m_ran[k] = replaced > 0;
             if (m_ran[k])
-                countPairs(step.Value, valuePercents(k), replaced, counts);
+                countPairs(value(k), valuePercents(k), replaced, counts);
         }
     }
 
@@ -262,45 +274,51 @@ private:
     const QString *expanded(qsizetype k)
     {
         if (!m_expanded[k]) {
-            QString out;
-            out.reserve(m_steps[k].Value.size());
-            if (!expand(m_steps[k].Value, valuePercents(k), k + 1, false, out))
+            std::optional<QString> out = expand(value(k), valuePercents(k), k + 1, false);
+            if (!out)
                 return nullptr;
-            m_expanded[k] = std::move(out);
+            m_expanded[k] = std::move(*out);
         }
         return &*m_expanded[k];
     }
 
-    // Appends text to out with the placeholders of the steps from `level` on replaced; false when
-    // the one-pass result could differ from the one-by-one run.
-    bool expand(QStringView text, const Percents &percents, qsizetype level, bool outermost, QString &out)
+    // The text with the placeholders of the steps from `level` on replaced, the text itself (not
+    // copied) when it holds none; none when the one-pass result could differ from the one-by-one
+    // run.
+    std::optional<QString> expand(const QString &text, const Percents &percents, qsizetype level, bool outermost)
     {
+        const QStringView view(text);
+        QString out;
         qsizetype copied = 0;
         qsizetype previous = -1;
         for (qsizetype i = 0; i + 1 < percents.size();) {
             const qsizetype p = percents[i];
             const qsizetype q = percents[i + 1];
-            const qsizetype k = q - p - 1 <= m_longest ? stepFor(text.mid(p + 1, q - p - 1), level) : -1;
+            const qsizetype k = q - p - 1 <= m_longest ? stepFor(view.mid(p + 1, q - p - 1), level) : -1;
             if (k < 0) {
                 previous = p;
                 ++i;
                 continue;
             }
             const qsizetype next = i + 2 < percents.size() ? percents[i + 2] : -1;
-            if (!safeToReplace(text, previous, p, q, next, outermost, m_steps[k].Value))
-                return false;
+            if (!safeToReplace(view, previous, p, q, next, outermost, value(k)))
+                return std::nullopt;
             const QString *value = expanded(k);
             if (!value)
-                return false;
+                return std::nullopt;
             m_used[k] = true;
-            out += text.mid(copied, p - copied);
+            if (copied == 0)
+                out.reserve(text.size() + value->size());
+            out += view.mid(copied, p - copied);
             out += *value;
             copied = q + 1;
             previous = q;
             i += 2;
         }
-        out += text.mid(copied);
-        return true;
+        if (copied == 0)
+            return text;
+        out += view.mid(copied);
+        return out;
     }
 
     const QList<TReplacement> &m_steps;
@@ -309,6 +327,7 @@ private:
     QHash<QString, QList<qsizetype>> m_stepsByFold;
     QList<bool> m_ran;  // may run (a case-blind step is taken to run; it changes nothing if absent)
     QList<bool> m_used; // replaced something
+    QList<std::optional<QString>> m_values; // made once, for the steps that make theirs
     QList<std::optional<Percents>> m_valuePercents;
     QList<std::optional<QString>> m_expanded;
 };
@@ -320,11 +339,26 @@ std::optional<TReplaced> ReplaceInOnePass(const QString &text, const QList<TRepl
     return OnePassReplacer(steps).Run(text, reportLeft);
 }
 
+// A step whose placeholder is not "%name%" runs one by one, and the steps between such steps in
+// one pass each, so that one odd name (an image "50%off.png") leaves the other steps their pass.
 TReplaced ReplaceInOrder(const QString &text, const QList<TReplacement> &steps, const TLeftEvent &onLeft)
 {
-    if (std::optional<TReplaced> done = ReplaceInOnePass(text, steps, bool(onLeft)))
-        return std::move(*done);
-    return replaceOneByOne(text, steps, onLeft);
+    TReplaced result{text, {}};
+    result.Ran.reserve(steps.size());
+    for (qsizetype from = 0; from < steps.size();) {
+        const bool plain = isPlainPlaceholder(steps[from].Placeholder);
+        qsizetype to = from + 1;
+        while (to < steps.size() && isPlainPlaceholder(steps[to].Placeholder) == plain)
+            ++to;
+        const QList<TReplacement> group = steps.mid(from, to - from);
+        std::optional<TReplaced> done = plain ? ReplaceInOnePass(result.Text, group, bool(onLeft)) : std::nullopt;
+        if (!done)
+            done = replaceOneByOne(result.Text, group, onLeft);
+        result.Text = std::move(done->Text);
+        result.Ran += done->Ran;
+        from = to;
+    }
+    return result;
 }
 
 }

@@ -30,6 +30,7 @@ QString FileNamePart(const QString &path);
 // without regard to letter case unless ReplaceExact. A step runs only when its placeholder occurs
 // in the text as the earlier steps left it, in exactly this letter case when TestExact.
 // ReportLeft asks to hear of the placeholder still occurring, exactly, right after the step.
+// MakeValue, when set, gives the value instead, asked only when the value is needed.
 struct TReplacement
 {
     QString Placeholder;
@@ -37,6 +38,7 @@ struct TReplacement
     bool TestExact = false;
     bool ReplaceExact = false;
     bool ReportLeft = false;
+    std::function<QString()> MakeValue = {};
 };
 
 // A placeholder that a step left in the text, and its 1-based position then.

@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <filesystem>
 
 namespace corvanta::site {
 
@@ -18,15 +20,39 @@ bool sameContent(const QString &path, const QByteArray &bytes)
     return existing.readAll() == bytes;
 }
 
+// A new file is readable by all, as a web server needs; a replaced one keeps its permissions.
+QFileDevice::Permissions permissionsFor(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return QFile::permissions(path);
+    return QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 }
 
+[[noreturn]] void cannotWrite(const QString &path, const QString &reason)
+{
+    throw Error(QStringLiteral("Cannot write %1: %2").arg(path, reason));
+}
+
+}
+
+// The site folder is output that every build writes again, so a file is not synced to disk:
+// that sync cost about 3 ms a file here, most of a first build's time on writing. The rename
+// still means that no reader ever sees a half-written file, and after a crash of the machine
+// the next build writes whatever was lost.
 void WriteSiteFile(const QString &path, const QByteArray &bytes)
 {
     if (sameContent(path, bytes))
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    QTemporaryFile file(path);
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()
+        || !file.setPermissions(permissionsFor(path)))
+        cannotWrite(path, file.errorString());
+    std::error_code failed;
+    std::filesystem::rename(QFile::encodeName(file.fileName()).toStdString(), QFile::encodeName(path).toStdString(),
+                            failed);
+    if (failed)
+        cannotWrite(path, QString::fromStdString(failed.message()));
+    file.setAutoRemove(false);
 }
 
 QStringList SplitLines(const QString &text)

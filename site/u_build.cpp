@@ -241,17 +241,29 @@ void TWebFactory::renderPages(TKvVelkaroXHTML &converter)
         head.MetaKeywords = PageAttribute(page->Keywords).toUtf8();
         page->Head = QString::fromUtf8(converter.BuildHead());
         page->Foot = QString::fromUtf8(converter.BuildFoot());
-        page->Output = StyledCollections->ReplaceStyled(page->Body);
         Log.Debug(QStringLiteral("Replace Snippets in ") + page->FileName);
-        page->Output = Images->ReplaceImages(Snippets->ReplaceSnippets(page->Output, Clock), Log);
+        page->Output = ReplacePagePasses(page->Body);
     }
+}
+
+// The passes as the steps of two runs, which give what the passes one after the other give, so
+// that a page is scanned and copied twice instead of once for each pass.
+QString TWebFactory::ReplacePagePasses(const QString &body) const
+{
+    QList<TReplacement> steps = StyledCollections->StyledSteps() + Snippets->SnippetSteps(Clock);
+    const qsizetype imagesFrom = steps.size();
+    const QList<TReplacement> images = Images->ExactSteps();
+    steps += images;
+    const TReplaced named = ReplaceInOrder(body, steps);
+    const QList<TReplacement> rest = TImageCollection::CaseBlindSteps(images, named.Ran.mid(imagesFrom))
+        + Templates->LinkPlaceholderSteps();
+    return ReplaceInOrder(named.Text, rest, TImageCollection::LeftEvent(Log)).Text;
 }
 
 void TWebFactory::savePages(const QString &outputFolder)
 {
     for (TWebPage *page : *Pages) {
         checkCancelled();
-        page->Output = Templates->RemoveLinkPlaceholders(page->Output);
         page->SavePage(outputFolder);
         page->FileName = outputFolder + page->FileName;
         Files->Add(page->FileName, QString());

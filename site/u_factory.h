@@ -52,6 +52,9 @@ public:
     // with its non-ASCII characters as references. The converter's errors for a text join the
     // load errors when the text is first shown.
     QString FormatText(TWebTemplate *sender, const QString &text);
+    // A page body with the page passes run in their order: styled collections, snippets, build
+    // stamps, images, and the link placeholders left.
+    QString ReplacePagePasses(const QString &body) const;
 
     // The error lines of the load steps that failed but let the load go on: a site built
     // after such a load is incomplete, and the build says so.

@@ -22,21 +22,36 @@ void TImageCollection::ScanFolder(const QString &folder, const QTimeZone &zone)
 // differ from its name only in letter case.
 QString TImageCollection::ReplaceImages(const QString &text, const TBuildLog &log) const
 {
-    QList<TReplacement> exact;
-    exact.reserve(Count());
+    const QList<TReplacement> exact = ExactSteps();
+    const TReplaced named = ReplaceInOrder(text, exact);
+    return ReplaceInOrder(named.Text, CaseBlindSteps(exact, named.Ran), LeftEvent(log)).Text;
+}
+
+QList<TReplacement> TImageCollection::ExactSteps() const
+{
+    QList<TReplacement> steps;
+    steps.reserve(Count());
     for (qsizetype i = 0; i < Count(); ++i)
-        exact.append({u'%' + Key(i) + u'%', (*this)[i]->ImageTag(), true, true});
-    TReplaced named = ReplaceInOrder(text, exact);
-    QList<TReplacement> caseBlind;
-    for (qsizetype i = 0; i < Count(); ++i) {
-        if (named.Ran[i])
-            caseBlind.append({exact[i].Placeholder, exact[i].Value, false, false, true});
+        steps.append({u'%' + Key(i) + u'%', (*this)[i]->ImageTag(), true, true});
+    return steps;
+}
+
+QList<TReplacement> TImageCollection::CaseBlindSteps(const QList<TReplacement> &exact, const QList<bool> &ran)
+{
+    QList<TReplacement> steps;
+    for (qsizetype i = 0; i < exact.size(); ++i) {
+        if (ran[i])
+            steps.append({exact[i].Placeholder, exact[i].Value, false, false, true});
     }
-    return ReplaceInOrder(named.Text, caseBlind, [&log](const QString &placeholder, qsizetype position) {
-               log.Info(QStringLiteral("se failed for ") + placeholder);
-               log.Info(placeholder + QStringLiteral(" found at ") + QString::number(position));
-           })
-        .Text;
+    return steps;
+}
+
+TLeftEvent TImageCollection::LeftEvent(const TBuildLog &log)
+{
+    return [&log](const QString &placeholder, qsizetype position) {
+        log.Info(QStringLiteral("se failed for ") + placeholder);
+        log.Info(placeholder + QStringLiteral(" found at ") + QString::number(position));
+    };
 }
 
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "macrotext.h"
 #include "objectstringlist.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace corvanta::site {
 
@@ -29,8 +31,18 @@ public:
     // collection `home` (none for no collection) under a link title.
     void ExpandItem(const TWebData &data, const TWebData *home, const QString &title);
 
+    // A piece of the body as written: text, or an item macro (its index in the macro table).
+    struct TBodyPiece
+    {
+        QString Text;
+        int Macro = -1;
+    };
+
 private:
     QString Format(const QString &text);
+
+    QString m_splitBody; // the body that m_pieces was made from
+    std::optional<QList<TBodyPiece>> m_pieces;
 };
 
 // All templates of the project, keyed by the decimal text of their id.
@@ -41,6 +53,7 @@ public:
     TWebTemplate *FindByName(const QString &name) const;
     // Removes the names of the templates that begin with "%": the placeholders of link groups
     // that an item did not have.
+    QList<TReplacement> LinkPlaceholderSteps() const;
     QString RemoveLinkPlaceholders(const QString &text) const;
 };
 

@@ -66,13 +66,18 @@ void TStyledCollections::RenderAll()
         styled->Output = RenderCollection(styled->Collection, styled->Template);
 }
 
-QString TStyledCollections::ReplaceStyled(const QString &text) const
+QList<TReplacement> TStyledCollections::StyledSteps() const
 {
     QList<TReplacement> steps;
     steps.reserve(Count());
     for (const TStyledCollection *styled : *this)
         steps.append({u'%' + styled->Collection->Code + u'_' + styled->Template->Name + u'%', styled->Output});
-    return ReplaceInOrder(text, steps).Text;
+    return steps;
+}
+
+QString TStyledCollections::ReplaceStyled(const QString &text) const
+{
+    return ReplaceInOrder(text, StyledSteps()).Text;
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "macrotext.h"
 #include "objectstringlist.h"
 #include "u_webitem.h"
 
@@ -69,7 +70,8 @@ public:
     static QString RenderCollection(TWebCollection *collection, TWebTemplate *templ);
     // Renders every styled collection into its Output.
     void RenderAll();
-    // Replaces each "%" + code + "_" + template name + "%" by that rendering.
+    // The steps that replace each "%" + code + "_" + template name + "%" by that rendering.
+    QList<TReplacement> StyledSteps() const;
     QString ReplaceStyled(const QString &text) const;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/clock.h"
+#include "macrotext.h"
 #include "objectstringlist.h"
 
 #include <QString>
@@ -25,8 +26,9 @@ public:
     explicit TWebSnippetCollection(IFactory *factory) : Factory(factory) {}
     IFactory *const Factory;
 
-    // Up to four passes that replace each snippet's placeholder (when it occurs exactly) by
-    // its text, stopping after a pass without change; then the build-time stamps, now by clock.
+    // Four passes that replace each snippet's placeholder (when it occurs exactly) by its text;
+    // then the build-time stamps, now by clock.
+    QList<TReplacement> SnippetSteps(const Clock &clock) const;
     QString ReplaceSnippets(const QString &text, const Clock &clock) const;
 };
 

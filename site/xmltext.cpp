@@ -214,18 +214,21 @@ bool IsWellFormedFragment(const QString &html)
 
 void AppendSiteText(QString &out, QStringView text, QStringView rootPath)
 {
-    // Everything but a few control characters is copied as it stands, a run at a time.
+    // Everything but a few control characters is copied as it stands, a run at a time; a CR LF
+    // stays in the run.
     const qsizetype n = text.size();
     qsizetype run = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
         if ((c >= 0x20 && c < 0xFFFE) || c == u'\t')
             continue;
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') {
+            ++i;
+            continue;
+        }
         out += text.mid(run, i - run);
         if (c == u'\r' || c == u'\n') {
             out += QLatin1String("\r\n");
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                ++i;
         } else if (c == LinkRoot) {
             out += rootPath;
         }

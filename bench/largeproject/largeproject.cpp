@@ -80,6 +80,13 @@ int GenerateLargeProject(db::TDataMod &dm, const LargeProjectSize &size)
              q.setParam("ROOT", QStringLiteral("https://www.example.com/"));
          });
 
+    // Every page shows HEADER, FOOTER and one of the other snippets, so each placeholder it holds
+    // names a snippet.
+    QStringList snippetNames{QStringLiteral("HEADER"), QStringLiteral("FOOTER")};
+    for (int i = 2; i < size.snippets; ++i)
+        snippetNames << QStringLiteral("SNIPPET%1").arg(i);
+    const qsizetype ownSnippets = snippetNames.size() - 2;
+
     // One prepared statement per table, executed once per row.
     auto pageQuery = dm.NewQuery("insert into CMS_PAGE (PAGE_ID, FK_PROJECT_ID, PAGE_NAME, PAGE_TITLE, PAGE_BODY) "
                                  "values (:ID, :P, :NAME, :TITLE, :BODY)", write);
@@ -94,8 +101,10 @@ int GenerateLargeProject(db::TDataMod &dm, const LargeProjectSize &size)
         // Each collection is shown in full on one page and as a list on the others, so every
         // item text is on the site once, as on a site with one page per item.
         const QString shown = QStringLiteral("C%1_%2").arg(i % size.collections).arg(i < size.collections ? "Full" : "List");
-        pageQuery->setParam("BODY", QStringLiteral("%HEADER%\r\n<h1>Page %1</h1>\r\n%%2%\r\n%SNIPPET%3%\r\n%image%4.png%\r\n%FOOTER%")
-                                        .arg(i).arg(shown).arg(i % size.snippets).arg(i % 100));
+        pageQuery->setParam("BODY", QStringLiteral("%HEADER%\r\n<h1>Page %1</h1>\r\n%%2%\r\n%%3%\r\n%image%4.png%\r\n%FOOTER%")
+                                        .arg(i)
+                                        .arg(shown, snippetNames[2 + i % ownSnippets])
+                                        .arg(i % 100));
         pageQuery->execute();
     }
     exec("update CMS_PROJECT set FK_PAGE_ID = :PAGE where PROJECT_ID = :ID", [&](db::FbQuery &q) {
@@ -105,11 +114,6 @@ int GenerateLargeProject(db::TDataMod &dm, const LargeProjectSize &size)
 
     auto snippetQuery = dm.NewQuery("insert into CMS_SNIPPET (SNIPPET_ID, FK_PROJECT_ID, SNIPPET_NAME, SNIPPET_TEXT) "
                                     "values (:ID, :P, :NAME, :TEXT)", write);
-    QStringList snippetNames;
-    for (int i = 0; i < size.snippets; ++i)
-        snippetNames << QStringLiteral("SNIPPET%1").arg(i);
-    snippetNames[0] = QStringLiteral("HEADER");
-    snippetNames[1] = QStringLiteral("FOOTER");
     for (int i = 0; i < size.snippets; ++i) {
         snippetQuery->setParam("ID", dm.NextId());
         snippetQuery->setParam("P", project);

@@ -18,7 +18,7 @@ struct LargeProjectSize
     int collections = 20;
     int membersPerCollection = 500;
     int pages = 200;
-    int snippets = 50;
+    int snippets = 50; // HEADER, FOOTER and at least one that the pages show in turn
     int links = 2000; // rows of item links, two details per linking item
 };
 

@@ -241,6 +241,23 @@ TEST_F(Build, UnchangedFilesAreNotRewritten)
     EXPECT_TRUE(read("index.html").contains("<p>two</p>"));
 }
 
+TEST_F(Build, ANewFileIsReadableByAllAndAReplacedOneKeepsItsPermissions)
+{
+    project(1, "Site");
+    page(2, 1, "index.html", "<p>one</p>");
+    build(1);
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    EXPECT_EQ(QFile::permissions(out("index.html")) & readable, readable);
+
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(out("index.html"), ownerOnly));
+    db.exec("update cms_page set page_body = '<p>two</p>' where page_id = 2");
+    build(1);
+    EXPECT_TRUE(read("index.html").contains("<p>two</p>"));
+    EXPECT_EQ(QFile::permissions(out("index.html")) & (readable | QFileDevice::WriteOwner), ownerOnly);
+    EXPECT_EQ(QDir(out()).entryList(QDir::Files | QDir::Hidden), QStringList{"index.html"}) << "no temporary file is left";
+}
+
 TEST_F(Build, AnIncompleteLoadIsReportedWithTheBuild)
 {
     project(1, "Other");

@@ -104,6 +104,21 @@ TEST_F(Macros, LaterMacrosExpandWhatEarlierValuesBroughtIn)
     EXPECT_EQ(t->Output, "Name with text with %NAME% and %DATE%");
 }
 
+TEST_F(Macros, AnItemTextIsConvertedOnlyWhereItsMacroIsMet)
+{
+    int conversions = 0;
+    converter.OnBeforeConvert = [&](TVkBase *) { ++conversions; };
+    TWebItem *item = addItem(1, "Name");
+    item->Data.Text = "{\\rtf1 text}";
+    TWebTemplate *t = addTemplate("T", "", "%NAME% %TEXTS% %TEXT", "");
+    t->ExpandItem(item->Data, nullptr, "");
+    EXPECT_EQ(conversions, 0);
+    item->Data.Name = "brings in %text%";
+    t->ExpandItem(item->Data, nullptr, "");
+    EXPECT_EQ(conversions, 1);
+    EXPECT_TRUE(t->Output.startsWith("brings in     <p>")) << t->Output.toStdString();
+}
+
 TEST_F(Macros, ZeroDatesVanishAndFileMacrosStayWithoutAFile)
 {
     TWebItem *item = addItem(1, "A");
@@ -245,6 +260,42 @@ TEST_F(Macros, APageOfManyPlaceholdersOfEveryKind)
     const QString news_ = "\r\nOne sig " + tag + "\r\n\r\n";
     const QString expected = head + head + "|" + news_ + "|" + news_ + tag + "|" + tag + "|sig " + tag + "||2026-12-12 09:05|%Unknown%|";
     EXPECT_EQ(page.toStdString(), expected.repeated(40).toStdString());
+    factory->Clock = clock;
+    EXPECT_EQ(factory->ReplacePagePasses(body.repeated(40)).toStdString(), expected.repeated(40).toStdString());
+}
+
+// The build runs the page passes as two runs of steps: that gives what the passes one after the
+// other give, also where snippets take all four passes, bring in images of other letter case or
+// link placeholders, where placeholders share a "%", and where an image's name holds one.
+TEST_F(Macros, ThePagePassesAtOnceGiveWhatTheyGiveOneAfterTheOther)
+{
+    addTemplate("%DOCS_LINKS%", "(", "%NAME%", ")");
+    addSnippet("SELF", "x%SELF%");
+    addSnippet("A", "%B%");
+    addSnippet("B", "%C%");
+    addSnippet("C", "%D%%logo.png%");
+    addSnippet("D", "%A%%DOCS_LINKS%");
+    addSnippet("PCT", "50%");
+    for (const char *name : {"Logo.png", "logo.png", "50%off.png", "Photo.jpg"}) {
+        auto image = std::make_unique<TFileData>();
+        image->FileName = QString("/site/images/") + name;
+        factory->Images->Add(name, std::move(image));
+    }
+    factory->Clock = Clock::Fixed(QDateTime(QDate(2026, 12, 12), QTime(9, 5), Qt::UTC), QTimeZone("Europe/Berlin"));
+    const char *bodies[] = {
+        "%SELF%|%A%|%photo.JPG%|%Photo.jpg%",
+        "%A%%LOGO.PNG%%Logo.png%",
+        "%PCT%SELF%|%SELF%PCT%|%DOCS_LINKS%%TIMESTAMP%",
+        "%PCT%Photo.jpg%%photo.jpg%",
+        "%D%%docs_links%%timestamp_utc%",
+        "%50%off.png%|%50%OFF.png%|%photo.jpg%%Photo.jpg%",
+    };
+    for (const char *body : bodies) {
+        QString expected = factory->StyledCollections->ReplaceStyled(body);
+        expected = factory->Images->ReplaceImages(factory->Snippets->ReplaceSnippets(expected, factory->Clock), TBuildLog());
+        expected = factory->Templates->RemoveLinkPlaceholders(expected);
+        EXPECT_EQ(factory->ReplacePagePasses(body).toStdString(), expected.toStdString()) << body;
+    }
 }
 
 TEST_F(Macros, HyperlinksPreferTheUrlThenTheHomeAnchor)
@@ -335,5 +386,31 @@ TEST(ReplaceInOrder, AgreesWithStepsOneByOne)
                         << text.toStdString() << " / " << pattern.toStdString();
             }
         }
+    }
+}
+
+// A body is filled in piece by piece only where that gives what the macros replaced one after
+// the other give: not where the text between two macros, or a value, could make up another.
+TEST_F(Macros, ItemBodiesOfEveryLayoutGiveWhatTheStepsOneByOneGive)
+{
+    TWebItem *item = addItem(7, "ME");
+    item->Data.Abstract = "TE";
+    item->Data.Text = "XT";
+    const QList<TReplacement> steps = {
+        {"%ANCHOR%", "<a name=\"item_7\"></a>"}, {"%NAME%", "ME"}, {"%URL%", ""}, {"%LINK%", ""},
+        {"%ABSTRACT%", "TE"}, {"%DATE%", ""}, {"%TIMESTAMP%", ""}, {"%TIME%", ""}, {"%TEXT%", "XT"},
+        {"%HOME%", ""}, {"%LINKTITLE%", ""},
+    };
+    const char *bodies[] = {
+        "<p>%NAME%</p>%text%|%Abstract%", "%TEXT%NAME%DATE%", "%NA%DATE%ME%", "%TE%URL%XT%", "%ANCHOR%%NAME%",
+        "%URL%TEXT%HOME%", "100% %NAME%", "%NAME%x%TEXT%", "%NAME% %FILE_URL% %TEXT%", "%%NAME%%",
+        "%TEXT%<p>%C0_LINKS%</div>", "%NAME%-%FOOTER%-%TEXT%", "%TEXT%FOOTER%", "%NAME%%FOOTER% %TEXT%",
+        "%URL%%URL%", "%NAME%URL%NAME%", "%Logo.png%%NAME%",
+    };
+    TWebTemplate *t = addTemplate("T", "", "", "");
+    for (const char *body : bodies) {
+        t->Body = body;
+        t->ExpandItem(item->Data, nullptr, "");
+        EXPECT_EQ(t->Output.toStdString(), replacedOneByOne(body, steps).Text.toStdString()) << body;
     }
 }
