@@ -18,10 +18,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace corvanta::ftp {
@@ -48,6 +52,14 @@ FtpError resetError()
     return FtpError(QStringLiteral("The server reset the data connection"));
 }
 
+// What a failed send on a data connection means.
+FtpError sendError(int error)
+{
+    if (error == EPIPE || error == ECONNRESET)
+        return resetError();
+    return FtpError(QStringLiteral("The data connection failed: %1").arg(QString::fromLocal8Bit(strerror(error))));
+}
+
 // Waits up to ms for data or the end of the data connection. Qt takes a reset for an
 // orderly end, which would make a reset download look like a short or empty file: a plain
 // connection is looked at before Qt reads it (TLS names a reset by itself).
@@ -64,6 +76,34 @@ bool waitReadable(QTcpSocket &data, int ms, bool plain)
     }
     return data.waitForReadyRead(ms) || data.state() != QAbstractSocket::ConnectedState;
 }
+
+// sendfile() has no MSG_NOSIGNAL: while one lives, this thread holds back the SIGPIPE of a
+// write to a closed connection, which would end the program, and drops it on the way out.
+class PipeSignalBlock
+{
+public:
+    PipeSignalBlock()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_previous);
+    }
+    ~PipeSignalBlock()
+    {
+        // A caller that blocks it already takes care of it.
+        if (sigismember(&m_previous, SIGPIPE))
+            return;
+        const timespec now{};
+        sigtimedwait(&m_pipe, nullptr, &now);
+        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    PipeSignalBlock(const PipeSignalBlock &) = delete;
+    PipeSignalBlock &operator=(const PipeSignalBlock &) = delete;
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_previous;
+};
 
 // Waits up to ms for a non-blocking connect on fd to finish; gives its error (0 when connected).
 std::optional<int> connectResult(int fd, int ms)
@@ -735,7 +775,53 @@ void FtpClient::abortTransfer(const QString &reason)
     }
 }
 
-void FtpClient::sendFile(QIODevice &in, QTcpSocket &data)
+// A plain binary upload of a regular file goes from the page cache straight to the socket;
+// TLS, ASCII type and other sources pass through our buffer.
+void FtpClient::sendFile(QFile &in, QTcpSocket &data)
+{
+    struct stat info {};
+    const bool regular = ::fstat(in.handle(), &info) == 0 && S_ISREG(info.st_mode);
+    std::optional<qint64> sent;
+    if (regular && !m_protectData && m_type == FtpTransferType::Binary)
+        sent = sendWhole(in.handle(), int(data.socketDescriptor()));
+    if (!sent)
+        sent = sendBuffered(in, data);
+    // The server would keep a file that is neither the old one nor the new one.
+    if (regular && *sent != info.st_size)
+        throw FtpLocalError(QStringLiteral("The local file \"%1\" changed while it was sent: it had %2 bytes, %3 were sent")
+                                .arg(in.fileName()).arg(info.st_size).arg(*sent));
+    closeUpload(data);
+}
+
+// Sends the file with sendfile() until its end; nothing when the file's file system cannot
+// (its first call fails, and the caller sends through the buffer).
+std::optional<qint64> FtpClient::sendWhole(int file, int socket)
+{
+    const PipeSignalBlock noPipeSignal;
+    off_t offset = 0;
+    for (;;) {
+        // A socket that never blocks never waits, where cancel requests are seen.
+        if (Cancelled())
+            throw FtpCancelledError();
+        const ssize_t sent = ::sendfile(socket, file, &offset, size_t(kChunk));
+        if (sent > 0) {
+            if (OnWork)
+                OnWork(FtpWorkMode::Write, offset);
+        } else if (sent == 0) {
+            return offset;
+        } else if ((errno == EINVAL || errno == ENOSYS) && offset == 0) {
+            return std::nullopt;
+        } else if (errno == EAGAIN) {
+            waitWritable(socket);
+        } else if (errno == EIO) {
+            throw FtpLocalError(QStringLiteral("Cannot read the local file: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        } else if (errno != EINTR) {
+            throw sendError(errno);
+        }
+    }
+}
+
+qint64 FtpClient::sendBuffered(QIODevice &in, QTcpSocket &data)
 {
     const bool ascii = m_type == FtpTransferType::ASCII;
     char previous = 0;
@@ -743,14 +829,13 @@ void FtpClient::sendFile(QIODevice &in, QTcpSocket &data)
     // One buffer for the whole file: each chunk is read into it and sent from it.
     QByteArray buffer(kChunk, Qt::Uninitialized);
     for (;;) {
-        // A socket that never blocks never waits, where cancel requests are seen.
         if (Cancelled())
             throw FtpCancelledError();
         const qint64 size = in.read(buffer.data(), kChunk);
         if (size <= 0) {
             if (size < 0 || !in.atEnd())
                 throw FtpLocalError(QStringLiteral("Cannot read the local file: %1").arg(in.errorString()));
-            break;
+            return done;
         }
         const QByteArrayView chunk(buffer.constData(), size);
         sendBytes(data, ascii ? QByteArrayView(toNetworkLineEnds(chunk, previous)) : chunk);
@@ -758,7 +843,6 @@ void FtpClient::sendFile(QIODevice &in, QTcpSocket &data)
         if (OnWork)
             OnWork(FtpWorkMode::Write, done);
     }
-    closeUpload(data);
 }
 
 // Ends the upload's data connection and waits until the server has closed its side too,
@@ -806,22 +890,22 @@ void FtpClient::sendBytes(QTcpSocket &data, QByteArrayView bytes)
     const int fd = int(data.socketDescriptor());
     while (!bytes.isEmpty()) {
         const ssize_t sent = ::send(fd, bytes.data(), size_t(bytes.size()), MSG_NOSIGNAL);
-        if (sent >= 0) {
+        if (sent >= 0)
             bytes = bytes.sliced(sent);
-            continue;
-        }
-        if (errno == EPIPE || errno == ECONNRESET)
-            throw resetError();
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            throw FtpError(QStringLiteral("The data connection failed: %1").arg(QString::fromLocal8Bit(strerror(errno))));
-        if (!waitSliced(QDeadlineTimer(Timeout), [fd](int ms) {
-                pollfd writable{fd, POLLOUT, 0};
-                return ::poll(&writable, 1, ms) > 0;
-            }))
-            throw timeoutError(Timeout, "take the data");
+        else if (errno == EAGAIN || errno == EWOULDBLOCK)
+            waitWritable(fd);
+        else if (errno != EINTR)
+            throw sendError(errno);
     }
+}
+
+void FtpClient::waitWritable(int socket)
+{
+    if (!waitSliced(QDeadlineTimer(Timeout), [socket](int ms) {
+            pollfd writable{socket, POLLOUT, 0};
+            return ::poll(&writable, 1, ms) > 0;
+        }))
+        throw timeoutError(Timeout, "take the data");
 }
 
 void FtpClient::waitWritten(QTcpSocket &data)
@@ -863,16 +947,29 @@ void FtpClient::Put(const QString &localFile, const QString &remoteFile)
         if (OnWorkEnd)
             OnWorkEnd(FtpWorkMode::Write);
     });
+    bool sending = false;
     try {
-        transfer("STOR " + EncodePath(remoteFile), [&](QTcpSocket &data) { sendFile(file, data); });
+        transfer("STOR " + EncodePath(remoteFile), [&](QTcpSocket &data) {
+            sending = true;
+            sendFile(file, data);
+        });
     } catch (const FtpCancelledError &) {
-        // What arrived is not the file: it must not stand in for it.
-        const CancelShield shield(*this);
-        try {
-            SendPathCmd(QStringLiteral("DELE"), remoteFile);
-        } catch (const FtpError &) {
-        }
+        removePartial(remoteFile);
         throw;
+    } catch (const FtpLocalError &) {
+        if (sending)
+            removePartial(remoteFile);
+        throw;
+    }
+}
+
+// What arrived of a cut-off upload is not the file: it must not stand in for it.
+void FtpClient::removePartial(const QString &remoteFile)
+{
+    const CancelShield shield(*this);
+    try {
+        SendPathCmd(QStringLiteral("DELE"), remoteFile);
+    } catch (const FtpError &) {
     }
 }
 
