@@ -52,29 +52,12 @@ FtpError resetError()
     return FtpError(QStringLiteral("The server reset the data connection"));
 }
 
-// What a failed send on a data connection means.
-FtpError sendError(int error)
+// What a failed send or receive on a plain data connection means.
+FtpError dataError(int error)
 {
     if (error == EPIPE || error == ECONNRESET)
         return resetError();
     return FtpError(QStringLiteral("The data connection failed: %1").arg(QString::fromLocal8Bit(strerror(error))));
-}
-
-// Waits up to ms for data or the end of the data connection. Qt takes a reset for an
-// orderly end, which would make a reset download look like a short or empty file: a plain
-// connection is looked at before Qt reads it (TLS names a reset by itself).
-bool waitReadable(QTcpSocket &data, int ms, bool plain)
-{
-    pollfd fd{int(data.socketDescriptor()), POLLIN, 0};
-    if (plain && fd.fd >= 0) {
-        if (::poll(&fd, 1, ms) <= 0)
-            return false;
-        char byte;
-        if (::recv(fd.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == ECONNRESET)
-            throw resetError();
-        ms = 0;
-    }
-    return data.waitForReadyRead(ms) || data.state() != QAbstractSocket::ConnectedState;
 }
 
 // sendfile() has no MSG_NOSIGNAL: while one lives, this thread holds back the SIGPIPE of a
@@ -816,7 +799,7 @@ std::optional<qint64> FtpClient::sendWhole(int file, int socket)
         } else if (errno == EIO) {
             throw FtpLocalError(QStringLiteral("Cannot read the local file: %1").arg(QString::fromLocal8Bit(strerror(errno))));
         } else if (errno != EINTR) {
-            throw sendError(errno);
+            throw dataError(errno);
         }
     }
 }
@@ -895,7 +878,7 @@ void FtpClient::sendBytes(QTcpSocket &data, QByteArrayView bytes)
         else if (errno == EAGAIN || errno == EWOULDBLOCK)
             waitWritable(fd);
         else if (errno != EINTR)
-            throw sendError(errno);
+            throw dataError(errno);
     }
 }
 
@@ -919,7 +902,35 @@ void FtpClient::waitWritten(QTcpSocket &data)
         throw timeoutError(Timeout, "take the data");
 }
 
-void FtpClient::receive(QTcpSocket &data, const std::function<void(const QByteArray &)> &sink)
+// A plain data connection is read straight into one reused buffer: Qt's socket would copy
+// every byte into a buffer of its own first and hand out a new array for each read. It
+// would also take a reset for an orderly end, and a reset download for a short or empty file.
+void FtpClient::receive(QTcpSocket &data, const std::function<void(QByteArrayView)> &sink)
+{
+    if (m_protectData)
+        return receiveTls(data, sink);
+    const int fd = int(data.socketDescriptor());
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    for (;;) {
+        // Data that keeps coming never waits, where cancel requests are seen.
+        if (Cancelled())
+            throw FtpCancelledError();
+        const ssize_t got = ::recv(fd, buffer.data(), size_t(kChunk), MSG_DONTWAIT);
+        if (got > 0) {
+            sink(QByteArrayView(buffer.constData(), got));
+        } else if (got == 0) {
+            // Servers such as ProFTPD wait for our side to close before they confirm.
+            data.close();
+            return;
+        } else if (errno == EAGAIN) {
+            waitReadable(fd);
+        } else if (errno != EINTR) {
+            throw dataError(errno);
+        }
+    }
+}
+
+void FtpClient::receiveTls(QTcpSocket &data, const std::function<void(QByteArrayView)> &sink)
 {
     for (;;) {
         if (data.bytesAvailable() > 0) {
@@ -928,10 +939,20 @@ void FtpClient::receive(QTcpSocket &data, const std::function<void(const QByteAr
         }
         if (data.state() != QAbstractSocket::ConnectedState)
             return;
-        if (!waitSliced(QDeadlineTimer(Timeout), [&](int ms) { return waitReadable(data, ms, !m_protectData); })
-            && data.bytesAvailable() == 0)
+        if (!waitSliced(QDeadlineTimer(Timeout), [&data](int ms) {
+                return data.waitForReadyRead(ms) || data.state() != QAbstractSocket::ConnectedState;
+            }) && data.bytesAvailable() == 0)
             throw timeoutError(Timeout, "send data");
     }
+}
+
+void FtpClient::waitReadable(int socket)
+{
+    if (!waitSliced(QDeadlineTimer(Timeout), [socket](int ms) {
+            pollfd readable{socket, POLLIN, 0};
+            return ::poll(&readable, 1, ms) > 0;
+        }))
+        throw timeoutError(Timeout, "send data");
 }
 
 void FtpClient::Put(const QString &localFile, const QString &remoteFile)
@@ -980,24 +1001,23 @@ void FtpClient::Get(const QString &remoteFile, QIODevice &out, qint64 listedSize
     const bool ascii = m_type == FtpTransferType::ASCII;
     bool pendingCr = false;
     qint64 received = 0;
-    auto put = [&](const QByteArray &bytes) {
-        if (out.write(bytes) != bytes.size())
+    auto put = [&](QByteArrayView bytes) {
+        if (out.write(bytes.data(), bytes.size()) != bytes.size())
             throw FtpLocalError(QStringLiteral("Cannot write the local file: %1").arg(out.errorString()));
     };
-    auto write = [&](QByteArray bytes) {
+    auto write = [&](QByteArrayView bytes) {
         received += bytes.size();
         if (OnWork)
             OnWork(FtpWorkMode::Read, received);
-        if (ascii) {
-            // CR LF becomes LF, also when the pair is split between two reads.
-            if (pendingCr)
-                bytes.prepend('\r');
-            pendingCr = bytes.endsWith('\r');
-            if (pendingCr)
-                bytes.chop(1);
-            bytes.replace("\r\n", "\n");
-        }
-        put(bytes);
+        if (!ascii)
+            return put(bytes);
+        // CR LF becomes LF, also when the pair is split between two reads.
+        QByteArray text = pendingCr ? QByteArray("\r") : QByteArray();
+        text.append(bytes);
+        pendingCr = text.endsWith('\r');
+        if (pendingCr)
+            text.chop(1);
+        put(text.replace("\r\n", "\n"));
     };
     if (OnWorkBegin)
         OnWorkBegin(FtpWorkMode::Read, listedSize);
@@ -1008,7 +1028,7 @@ void FtpClient::Get(const QString &remoteFile, QIODevice &out, qint64 listedSize
     transfer("RETR " + EncodePath(remoteFile), [&](QTcpSocket &data) {
         receive(data, write);
         if (pendingCr)
-            put(QByteArray("\r"));
+            put("\r");
     });
     if (!ascii && listedSize >= 0 && received != listedSize)
         throw FtpError(QStringLiteral("The server sent %1 bytes of \"%2\", whose listed size is %3 bytes")
@@ -1023,8 +1043,8 @@ void FtpClient::List()
         SendCmd(QStringLiteral("TYPE A"), {200});
     QByteArray raw;
     qint64 lines = 0;
-    auto collect = [&](const QByteArray &bytes) {
-        raw += bytes;
+    auto collect = [&](QByteArrayView bytes) {
+        raw.append(bytes);
         lines += bytes.count('\n');
         if (raw.size() > MaxListingBytes)
             throw FtpLocalError(QStringLiteral("The listing is larger than %1 MB; it was not read")

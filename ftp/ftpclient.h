@@ -175,7 +175,9 @@ private:
     void sendBytes(QTcpSocket &data, QByteArrayView bytes);
     void waitWritable(int socket);
     void waitWritten(QTcpSocket &data);
-    void receive(QTcpSocket &data, const std::function<void(const QByteArray &)> &sink);
+    void receive(QTcpSocket &data, const std::function<void(QByteArrayView)> &sink);
+    void receiveTls(QTcpSocket &data, const std::function<void(QByteArrayView)> &sink);
+    void waitReadable(int socket);
     QString decode(const QByteArray &bytes);
     void rememberLatin1(const QString &name);
 
