@@ -18,14 +18,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pthread.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 namespace corvanta::ftp {
@@ -59,34 +57,6 @@ FtpError dataError(int error)
         return resetError();
     return FtpError(QStringLiteral("The data connection failed: %1").arg(QString::fromLocal8Bit(strerror(error))));
 }
-
-// sendfile() has no MSG_NOSIGNAL: while one lives, this thread holds back the SIGPIPE of a
-// write to a closed connection, which would end the program, and drops it on the way out.
-class PipeSignalBlock
-{
-public:
-    PipeSignalBlock()
-    {
-        sigemptyset(&m_pipe);
-        sigaddset(&m_pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_previous);
-    }
-    ~PipeSignalBlock()
-    {
-        // A caller that blocks it already takes care of it.
-        if (sigismember(&m_previous, SIGPIPE))
-            return;
-        const timespec now{};
-        sigtimedwait(&m_pipe, nullptr, &now);
-        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
-    }
-    PipeSignalBlock(const PipeSignalBlock &) = delete;
-    PipeSignalBlock &operator=(const PipeSignalBlock &) = delete;
-
-private:
-    sigset_t m_pipe;
-    sigset_t m_previous;
-};
 
 // Waits up to ms for a non-blocking connect on fd to finish; gives its error (0 when connected).
 std::optional<int> connectResult(int fd, int ms)
@@ -777,20 +747,24 @@ void FtpClient::sendFile(QFile &in, QTcpSocket &data)
 }
 
 // Sends the file with sendfile() until its end; nothing when the file's file system cannot
-// (its first call fails, and the caller sends through the buffer).
+// (its first call fails, and the caller sends through the buffer). sendfile() has no
+// MSG_NOSIGNAL, but no SIGPIPE ends the program: Qt ignores it from the first write to one
+// of its sockets on, and the control connection has written by then.
 std::optional<qint64> FtpClient::sendWhole(int file, int socket)
 {
-    const PipeSignalBlock noPipeSignal;
     off_t offset = 0;
     for (;;) {
         // A socket that never blocks never waits, where cancel requests are seen.
         if (Cancelled())
             throw FtpCancelledError();
-        const ssize_t sent = ::sendfile(socket, file, &offset, size_t(kChunk));
+        // Calls end on chunk boundaries: progress is told once a chunk, as from the buffer.
+        const ssize_t sent = ::sendfile(socket, file, &offset, size_t(kChunk - offset % kChunk));
         if (sent > 0) {
-            if (OnWork)
+            if (offset % kChunk == 0 && OnWork)
                 OnWork(FtpWorkMode::Write, offset);
         } else if (sent == 0) {
+            if (offset % kChunk != 0 && OnWork)
+                OnWork(FtpWorkMode::Write, offset);
             return offset;
         } else if ((errno == EINVAL || errno == ENOSYS) && offset == 0) {
             return std::nullopt;
