@@ -18,7 +18,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,21 +50,12 @@ FtpError resetError()
     return FtpError(QStringLiteral("The server reset the data connection"));
 }
 
-// Waits up to ms for data or the end of the data connection. Qt takes a reset for an
-// orderly end, which would make a reset download look like a short or empty file: a plain
-// connection is looked at before Qt reads it (TLS names a reset by itself).
-bool waitReadable(QTcpSocket &data, int ms, bool plain)
+// What a failed send or receive on a plain data connection means.
+FtpError dataError(int error)
 {
-    pollfd fd{int(data.socketDescriptor()), POLLIN, 0};
-    if (plain && fd.fd >= 0) {
-        if (::poll(&fd, 1, ms) <= 0)
-            return false;
-        char byte;
-        if (::recv(fd.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == ECONNRESET)
-            throw resetError();
-        ms = 0;
-    }
-    return data.waitForReadyRead(ms) || data.state() != QAbstractSocket::ConnectedState;
+    if (error == EPIPE || error == ECONNRESET)
+        return resetError();
+    return FtpError(QStringLiteral("The data connection failed: %1").arg(QString::fromLocal8Bit(strerror(error))));
 }
 
 // Waits up to ms for a non-blocking connect on fd to finish; gives its error (0 when connected).
@@ -735,7 +728,57 @@ void FtpClient::abortTransfer(const QString &reason)
     }
 }
 
-void FtpClient::sendFile(QIODevice &in, QTcpSocket &data)
+// A plain binary upload of a regular file goes from the page cache straight to the socket;
+// TLS, ASCII type and other sources pass through our buffer.
+void FtpClient::sendFile(QFile &in, QTcpSocket &data)
+{
+    struct stat info {};
+    const bool regular = ::fstat(in.handle(), &info) == 0 && S_ISREG(info.st_mode);
+    std::optional<qint64> sent;
+    if (regular && !m_protectData && m_type == FtpTransferType::Binary)
+        sent = sendWhole(in.handle(), int(data.socketDescriptor()));
+    if (!sent)
+        sent = sendBuffered(in, data);
+    // The server would keep a file that is neither the old one nor the new one.
+    if (regular && *sent != info.st_size)
+        throw FtpLocalError(QStringLiteral("The local file \"%1\" changed while it was sent: it had %2 bytes, %3 were sent")
+                                .arg(in.fileName()).arg(info.st_size).arg(*sent));
+    closeUpload(data);
+}
+
+// Sends the file with sendfile() until its end; nothing when the file's file system cannot
+// (its first call fails, and the caller sends through the buffer). sendfile() has no
+// MSG_NOSIGNAL, but no SIGPIPE ends the program: Qt ignores it from the first write to one
+// of its sockets on, and the control connection has written by then.
+std::optional<qint64> FtpClient::sendWhole(int file, int socket)
+{
+    off_t offset = 0;
+    for (;;) {
+        // A socket that never blocks never waits, where cancel requests are seen.
+        if (Cancelled())
+            throw FtpCancelledError();
+        // Calls end on chunk boundaries: progress is told once a chunk, as from the buffer.
+        const ssize_t sent = ::sendfile(socket, file, &offset, size_t(kChunk - offset % kChunk));
+        if (sent > 0) {
+            if (offset % kChunk == 0 && OnWork)
+                OnWork(FtpWorkMode::Write, offset);
+        } else if (sent == 0) {
+            if (offset % kChunk != 0 && OnWork)
+                OnWork(FtpWorkMode::Write, offset);
+            return offset;
+        } else if ((errno == EINVAL || errno == ENOSYS) && offset == 0) {
+            return std::nullopt;
+        } else if (errno == EAGAIN) {
+            waitWritable(socket);
+        } else if (errno == EIO) {
+            throw FtpLocalError(QStringLiteral("Cannot read the local file: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        } else if (errno != EINTR) {
+            throw dataError(errno);
+        }
+    }
+}
+
+qint64 FtpClient::sendBuffered(QIODevice &in, QTcpSocket &data)
 {
     const bool ascii = m_type == FtpTransferType::ASCII;
     char previous = 0;
@@ -743,14 +786,13 @@ void FtpClient::sendFile(QIODevice &in, QTcpSocket &data)
     // One buffer for the whole file: each chunk is read into it and sent from it.
     QByteArray buffer(kChunk, Qt::Uninitialized);
     for (;;) {
-        // A socket that never blocks never waits, where cancel requests are seen.
         if (Cancelled())
             throw FtpCancelledError();
         const qint64 size = in.read(buffer.data(), kChunk);
         if (size <= 0) {
             if (size < 0 || !in.atEnd())
                 throw FtpLocalError(QStringLiteral("Cannot read the local file: %1").arg(in.errorString()));
-            break;
+            return done;
         }
         const QByteArrayView chunk(buffer.constData(), size);
         sendBytes(data, ascii ? QByteArrayView(toNetworkLineEnds(chunk, previous)) : chunk);
@@ -758,7 +800,6 @@ void FtpClient::sendFile(QIODevice &in, QTcpSocket &data)
         if (OnWork)
             OnWork(FtpWorkMode::Write, done);
     }
-    closeUpload(data);
 }
 
 // Ends the upload's data connection and waits until the server has closed its side too,
@@ -806,22 +847,22 @@ void FtpClient::sendBytes(QTcpSocket &data, QByteArrayView bytes)
     const int fd = int(data.socketDescriptor());
     while (!bytes.isEmpty()) {
         const ssize_t sent = ::send(fd, bytes.data(), size_t(bytes.size()), MSG_NOSIGNAL);
-        if (sent >= 0) {
+        if (sent >= 0)
             bytes = bytes.sliced(sent);
-            continue;
-        }
-        if (errno == EPIPE || errno == ECONNRESET)
-            throw resetError();
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            throw FtpError(QStringLiteral("The data connection failed: %1").arg(QString::fromLocal8Bit(strerror(errno))));
-        if (!waitSliced(QDeadlineTimer(Timeout), [fd](int ms) {
-                pollfd writable{fd, POLLOUT, 0};
-                return ::poll(&writable, 1, ms) > 0;
-            }))
-            throw timeoutError(Timeout, "take the data");
+        else if (errno == EAGAIN || errno == EWOULDBLOCK)
+            waitWritable(fd);
+        else if (errno != EINTR)
+            throw dataError(errno);
     }
+}
+
+void FtpClient::waitWritable(int socket)
+{
+    if (!waitSliced(QDeadlineTimer(Timeout), [socket](int ms) {
+            pollfd writable{socket, POLLOUT, 0};
+            return ::poll(&writable, 1, ms) > 0;
+        }))
+        throw timeoutError(Timeout, "take the data");
 }
 
 void FtpClient::waitWritten(QTcpSocket &data)
@@ -835,7 +876,35 @@ void FtpClient::waitWritten(QTcpSocket &data)
         throw timeoutError(Timeout, "take the data");
 }
 
-void FtpClient::receive(QTcpSocket &data, const std::function<void(const QByteArray &)> &sink)
+// A plain data connection is read straight into one reused buffer: Qt's socket would copy
+// every byte into a buffer of its own first and hand out a new array for each read. It
+// would also take a reset for an orderly end, and a reset download for a short or empty file.
+void FtpClient::receive(QTcpSocket &data, const std::function<void(QByteArrayView)> &sink)
+{
+    if (m_protectData)
+        return receiveTls(data, sink);
+    const int fd = int(data.socketDescriptor());
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    for (;;) {
+        // Data that keeps coming never waits, where cancel requests are seen.
+        if (Cancelled())
+            throw FtpCancelledError();
+        const ssize_t got = ::recv(fd, buffer.data(), size_t(kChunk), MSG_DONTWAIT);
+        if (got > 0) {
+            sink(QByteArrayView(buffer.constData(), got));
+        } else if (got == 0) {
+            // Servers such as ProFTPD wait for our side to close before they confirm.
+            data.close();
+            return;
+        } else if (errno == EAGAIN) {
+            waitReadable(fd);
+        } else if (errno != EINTR) {
+            throw dataError(errno);
+        }
+    }
+}
+
+void FtpClient::receiveTls(QTcpSocket &data, const std::function<void(QByteArrayView)> &sink)
 {
     for (;;) {
         if (data.bytesAvailable() > 0) {
@@ -844,10 +913,20 @@ void FtpClient::receive(QTcpSocket &data, const std::function<void(const QByteAr
         }
         if (data.state() != QAbstractSocket::ConnectedState)
             return;
-        if (!waitSliced(QDeadlineTimer(Timeout), [&](int ms) { return waitReadable(data, ms, !m_protectData); })
-            && data.bytesAvailable() == 0)
+        if (!waitSliced(QDeadlineTimer(Timeout), [&data](int ms) {
+                return data.waitForReadyRead(ms) || data.state() != QAbstractSocket::ConnectedState;
+            }) && data.bytesAvailable() == 0)
             throw timeoutError(Timeout, "send data");
     }
+}
+
+void FtpClient::waitReadable(int socket)
+{
+    if (!waitSliced(QDeadlineTimer(Timeout), [socket](int ms) {
+            pollfd readable{socket, POLLIN, 0};
+            return ::poll(&readable, 1, ms) > 0;
+        }))
+        throw timeoutError(Timeout, "send data");
 }
 
 void FtpClient::Put(const QString &localFile, const QString &remoteFile)
@@ -863,16 +942,29 @@ void FtpClient::Put(const QString &localFile, const QString &remoteFile)
         if (OnWorkEnd)
             OnWorkEnd(FtpWorkMode::Write);
     });
+    bool sending = false;
     try {
-        transfer("STOR " + EncodePath(remoteFile), [&](QTcpSocket &data) { sendFile(file, data); });
+        transfer("STOR " + EncodePath(remoteFile), [&](QTcpSocket &data) {
+            sending = true;
+            sendFile(file, data);
+        });
     } catch (const FtpCancelledError &) {
-        // What arrived is not the file: it must not stand in for it.
-        const CancelShield shield(*this);
-        try {
-            SendPathCmd(QStringLiteral("DELE"), remoteFile);
-        } catch (const FtpError &) {
-        }
+        removePartial(remoteFile);
         throw;
+    } catch (const FtpLocalError &) {
+        if (sending)
+            removePartial(remoteFile);
+        throw;
+    }
+}
+
+// What arrived of a cut-off upload is not the file: it must not stand in for it.
+void FtpClient::removePartial(const QString &remoteFile)
+{
+    const CancelShield shield(*this);
+    try {
+        SendPathCmd(QStringLiteral("DELE"), remoteFile);
+    } catch (const FtpError &) {
     }
 }
 
@@ -883,24 +975,23 @@ void FtpClient::Get(const QString &remoteFile, QIODevice &out, qint64 listedSize
     const bool ascii = m_type == FtpTransferType::ASCII;
     bool pendingCr = false;
     qint64 received = 0;
-    auto put = [&](const QByteArray &bytes) {
-        if (out.write(bytes) != bytes.size())
+    auto put = [&](QByteArrayView bytes) {
+        if (out.write(bytes.data(), bytes.size()) != bytes.size())
             throw FtpLocalError(QStringLiteral("Cannot write the local file: %1").arg(out.errorString()));
     };
-    auto write = [&](QByteArray bytes) {
+    auto write = [&](QByteArrayView bytes) {
         received += bytes.size();
         if (OnWork)
             OnWork(FtpWorkMode::Read, received);
-        if (ascii) {
-            // CR LF becomes LF, also when the pair is split between two reads.
-            if (pendingCr)
-                bytes.prepend('\r');
-            pendingCr = bytes.endsWith('\r');
-            if (pendingCr)
-                bytes.chop(1);
-            bytes.replace("\r\n", "\n");
-        }
-        put(bytes);
+        if (!ascii)
+            return put(bytes);
+        // CR LF becomes LF, also when the pair is split between two reads.
+        QByteArray text = pendingCr ? QByteArray("\r") : QByteArray();
+        text.append(bytes);
+        pendingCr = text.endsWith('\r');
+        if (pendingCr)
+            text.chop(1);
+        put(text.replace("\r\n", "\n"));
     };
     if (OnWorkBegin)
         OnWorkBegin(FtpWorkMode::Read, listedSize);
@@ -911,7 +1002,7 @@ void FtpClient::Get(const QString &remoteFile, QIODevice &out, qint64 listedSize
     transfer("RETR " + EncodePath(remoteFile), [&](QTcpSocket &data) {
         receive(data, write);
         if (pendingCr)
-            put(QByteArray("\r"));
+            put("\r");
     });
     if (!ascii && listedSize >= 0 && received != listedSize)
         throw FtpError(QStringLiteral("The server sent %1 bytes of \"%2\", whose listed size is %3 bytes")
@@ -926,8 +1017,8 @@ void FtpClient::List()
         SendCmd(QStringLiteral("TYPE A"), {200});
     QByteArray raw;
     qint64 lines = 0;
-    auto collect = [&](const QByteArray &bytes) {
-        raw += bytes;
+    auto collect = [&](QByteArrayView bytes) {
+        raw.append(bytes);
         lines += bytes.count('\n');
         if (raw.size() > MaxListingBytes)
             throw FtpLocalError(QStringLiteral("The listing is larger than %1 MB; it was not read")

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QDeadlineTimer;
+class QFile;
 class QIODevice;
 class QSslSocket;
 class QTcpSocket;
@@ -134,8 +135,10 @@ public:
     void Delete(const QString &file);
     void Rename(const QString &from, const QString &to);
 
-    // Uploads a local file (replacing the remote one) and downloads into out. With a
-    // listed size (>= 0) a binary download that ends with another byte count fails.
+    // Uploads a local file (replacing the remote one) and downloads into out. An upload
+    // cut off by a cancel, or by a local file that changes or cannot be read while it is
+    // sent, removes what arrived. With a listed size (>= 0) a binary download that ends
+    // with another byte count fails.
     void Put(const QString &localFile, const QString &remoteFile);
     void Get(const QString &remoteFile, QIODevice &out, qint64 listedSize = -1);
 
@@ -164,11 +167,17 @@ private:
     void startTransfer(const QByteArray &command);
     void transfer(const QByteArray &command, const std::function<void(QTcpSocket &)> &body);
     void closeAfterFailure(const QString &reason);
-    void sendFile(QIODevice &in, QTcpSocket &data);
+    void sendFile(QFile &in, QTcpSocket &data);
+    std::optional<qint64> sendWhole(int file, int socket);
+    qint64 sendBuffered(QIODevice &in, QTcpSocket &data);
     void closeUpload(QTcpSocket &data);
+    void removePartial(const QString &remoteFile);
     void sendBytes(QTcpSocket &data, QByteArrayView bytes);
+    void waitWritable(int socket);
     void waitWritten(QTcpSocket &data);
-    void receive(QTcpSocket &data, const std::function<void(const QByteArray &)> &sink);
+    void receive(QTcpSocket &data, const std::function<void(QByteArrayView)> &sink);
+    void receiveTls(QTcpSocket &data, const std::function<void(QByteArrayView)> &sink);
+    void waitReadable(int socket);
     QString decode(const QByteArray &bytes);
     void rememberLatin1(const QString &name);
 

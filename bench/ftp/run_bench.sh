@@ -54,6 +54,9 @@ measure() {
   local label="$1" unit="$2" amount="$3" files="$4" bytes="$5" t rate
   shift 5
   rm -rf "${work:?}/root"/*
+  # ProFTPD holds a connection back for about 0.4 s when it comes right after a session
+  # ended: a pause keeps that server delay out of every client's time.
+  sleep 1
   t=$(seconds "$@")
   check "$files" "$bytes"
   rate=$(echo "$amount / $t" | bc -l)

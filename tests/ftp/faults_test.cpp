@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace corvanta;
 using namespace corvanta::ftp;
@@ -247,6 +248,44 @@ TEST_F(FaultTest, AsciiUploadAddsCarriageReturnsOnlyToBareLineFeeds)
     WriteFile(Local("site.html"), head + "\r\nbare\nend\r\n");
     ASSERT_TRUE(Session().Put(Local("site.html"), "site.html"));
     EXPECT_EQ(ReadFile(Server->RootPath("site.html")), head + "\nbare\nend\n");
+}
+
+TEST_F(FaultTest, UploadOfAFileThatChangesWhileSentFailsAndLeavesNoPartialFile)
+{
+    // binary type sends the file straight from the page cache, ASCII type through a buffer
+    const struct
+    {
+        FtpTransferType type;
+        qint64 newSize; // what the file becomes once its first chunk went out
+    } cases[] = {
+        {FtpTransferType::Binary, 1000},
+        {FtpTransferType::Binary, 5 * 1024 * 1024},
+        {FtpTransferType::ASCII, 1000},
+        {FtpTransferType::ASCII, 5 * 1024 * 1024},
+    };
+    Connect();
+    const QString path = Local("changing.bin");
+    const auto progress = Core.Ftp().OnWork;
+    int round = 0;
+    for (const auto &c : cases) {
+        const std::string label = std::string(c.type == FtpTransferType::Binary ? "binary" : "ascii") + " to "
+                                  + std::to_string(c.newSize);
+        Core.Ftp().SetTransferType(c.type);
+        WriteFile(path, QByteArray(4 * 1024 * 1024, 'c'));
+        bool changed = false;
+        Core.Ftp().OnWork = [&](FtpWorkMode mode, qint64 done) {
+            changed = changed || QFile::resize(path, c.newSize);
+            progress(mode, done);
+        };
+        EXPECT_FALSE(Session().Put(path, "changing.bin")) << label;
+        Core.Ftp().OnWork = progress;
+        EXPECT_TRUE(changed) << label;
+        EXPECT_EQ(Log.Lines.filter("The local file \"" + path + "\" changed while it was sent: it had 4194304 bytes, ").size(), 1)
+            << label << "\n" << Log.Lines.join('\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Server->RootPath("changing.bin"))) << label;
+        EXPECT_TRUE(Session().MakeDir(QString::number(++round))) << label;
+        Log.Lines.clear();
+    }
 }
 
 TEST_F(FaultTest, ShortDownloadOfAListedFileFailsAndLeavesNothing)
