@@ -38,7 +38,9 @@ public:
 
 private:
     // The scanners work on a local position, which the compiler keeps in a register.
+    TToken Escape(const char *p);
     TToken ControlWord(const char *p);
+    TToken Text(const char *p);
 
     const char *m_begin;
     const char *m_next;
