@@ -689,11 +689,11 @@ void TVkReader::CloseGroup()
     if (m_depth > 0 && !m_stack.empty()) {
         const TReaderProperties saved = m_stack.back();
         m_stack.pop_back();
-        m_builder.RestoreCharacterProperties(m_savedCharacter[saved.Character]);
+        m_builder.RestoreCharacterProperties(m_savedCharacter.Last());
         m_builder.SetHidden(saved.Hidden);
-        m_builder.SetParagraphProperties(m_savedParagraph[saved.Paragraph]);
-        m_savedCharacter.Release(!m_stack.empty() && m_stack.back().Character == saved.Character);
-        m_savedParagraph.Release(!m_stack.empty() && m_stack.back().Paragraph == saved.Paragraph);
+        m_builder.SetParagraphProperties(m_savedParagraph.Last());
+        m_savedCharacter.Release(saved.CharacterAdded);
+        m_savedParagraph.Release(saved.ParagraphAdded);
         if (m_builder.GetNumberingFlag())
             m_builder.SetListItem(true);
         m_state = saved.State;
