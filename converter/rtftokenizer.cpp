@@ -46,29 +46,6 @@ std::optional<qint64> checkedValue(const char *begin, const char *end)
 
 }
 
-TRtfTokenizer::TToken TRtfTokenizer::Next()
-{
-    for (const char *p = m_next; p < m_end; ++p) {
-        switch (*p) {
-        case '\r':
-        case '\n':
-            continue;
-        case '{':
-            m_next = p + 1;
-            return {tkGroupOpen, view(p, m_next)};
-        case '}':
-            m_next = p + 1;
-            return {tkGroupClose, view(p, m_next)};
-        case '\\':
-            return Escape(p + 1);
-        default:
-            return Text(p);
-        }
-    }
-    m_next = m_end;
-    return {};
-}
-
 TRtfTokenizer::TToken TRtfTokenizer::Escape(const char *p)
 {
     if (p == m_end) {
