@@ -33,15 +33,9 @@ std::string_view view(const char *begin, const char *end)
 }
 
 // The value of a run of digits; nothing when it does not fit into 64 bits.
-std::optional<qint64> digitsValue(const char *begin, const char *end)
+std::optional<qint64> checkedValue(const char *begin, const char *end)
 {
     quint64 value = 0;
-    // Eighteen digits always fit: only longer parameters need the checks.
-    if (end - begin <= 18) {
-        for (const char *p = begin; p < end; ++p)
-            value = value * 10 + quint64(*p - '0');
-        return qint64(value);
-    }
     for (const char *p = begin; p < end; ++p)
         if (__builtin_mul_overflow(value, 10u, &value) || __builtin_add_overflow(value, quint64(*p - '0'), &value))
             return std::nullopt;
@@ -52,38 +46,25 @@ std::optional<qint64> digitsValue(const char *begin, const char *end)
 
 }
 
-TRtfTokenizer::TToken TRtfTokenizer::Next()
+TRtfTokenizer::TToken TRtfTokenizer::Escape(const char *p)
 {
-    const char *p = m_next;
-    while (p < m_end && (*p == '\r' || *p == '\n'))
-        ++p;
     if (p == m_end) {
         m_next = p;
         return {};
     }
+    if (classOf(*p) == ccLetter)
+        return ControlWord(p);
+    m_next = p + 1;
+    return {tkControlSymbol, view(p, m_next)};
+}
+
+TRtfTokenizer::TToken TRtfTokenizer::Text(const char *p)
+{
     const char *start = p++;
-    switch (*start) {
-    case '{':
-        m_next = p;
-        return {tkGroupOpen, view(start, p)};
-    case '}':
-        m_next = p;
-        return {tkGroupClose, view(start, p)};
-    case '\\':
-        if (p == m_end) {
-            m_next = p;
-            return {};
-        }
-        if (classOf(*p) == ccLetter)
-            return ControlWord(p);
-        m_next = p + 1;
-        return {tkControlSymbol, view(p, p + 1)};
-    default:
-        while (p < m_end && classOf(*p) != ccTextEnd)
-            ++p;
-        m_next = p;
-        return {tkText, view(start, p)};
-    }
+    while (p < m_end && classOf(*p) != ccTextEnd)
+        ++p;
+    m_next = p;
+    return {tkText, view(start, p)};
 }
 
 TRtfTokenizer::TToken TRtfTokenizer::ControlWord(const char *p)
@@ -95,11 +76,13 @@ TRtfTokenizer::TToken TRtfTokenizer::ControlWord(const char *p)
     const bool negative = p < m_end && *p == '-';
     if (negative)
         ++p;
-    if (p < m_end && classOf(*p) == ccDigit) {
-        const char *digits = p;
-        while (p < m_end && classOf(*p) == ccDigit)
-            ++p;
-        const std::optional<qint64> magnitude = digitsValue(digits, p);
+    const char *digits = p;
+    // Eighteen digits always fit; longer runs may wrap here and are read again with checks.
+    quint64 value = 0;
+    while (p < m_end && classOf(*p) == ccDigit)
+        value = value * 10 + quint64(*p++ - '0');
+    if (p != digits) {
+        const std::optional<qint64> magnitude = p - digits <= 18 ? qint64(value) : checkedValue(digits, p);
         token.HasParameter = true;
         token.Parameter = !magnitude ? 0 : negative ? -*magnitude : *magnitude;
     }

@@ -30,7 +30,29 @@ public:
     {
     }
 
-    TToken Next();
+    // Inline: the reader asks for every token of a document.
+    TToken Next()
+    {
+        for (const char *p = m_next; p < m_end; ++p) {
+            switch (*p) {
+            case '\r':
+            case '\n':
+                continue;
+            case '{':
+                m_next = p + 1;
+                return {tkGroupOpen, std::string_view(p, 1)};
+            case '}':
+                m_next = p + 1;
+                return {tkGroupClose, std::string_view(p, 1)};
+            case '\\':
+                return Escape(p + 1);
+            default:
+                return Text(p);
+            }
+        }
+        m_next = m_end;
+        return {};
+    }
     // Up to count bytes taken as they are, braces and backslashes included (the data after \binN).
     std::string_view TakeBytes(qint64 count);
     // Offset of the next byte to read.
@@ -38,7 +60,9 @@ public:
 
 private:
     // The scanners work on a local position, which the compiler keeps in a register.
+    TToken Escape(const char *p);
     TToken ControlWord(const char *p);
+    TToken Text(const char *p);
 
     const char *m_begin;
     const char *m_next;

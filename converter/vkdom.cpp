@@ -535,16 +535,14 @@ void TVkWriter::RestoreCharacterProperties(const TCompactCharacterProperties &p)
 void TVkWriter::SetParagraphProperties(const TParagraphProperties &p)
 {
     // A group such as Word's {\listtext\pard ...} resets the paragraph inside; its end brings the
-    // paragraph's properties back, so the last paragraph takes them again.
-    const TParagraphProperties before = m_paragraph;
-    m_paragraph.Alignment = p.Alignment;
-    m_paragraph.Direction = p.Direction;
-    m_paragraph.ListItem = p.ListItem;
-    m_paragraph.LeftIndent = p.LeftIndent;
-    m_paragraph.RightIndent = p.RightIndent;
-    m_paragraph.FirstIndent = p.FirstIndent;
-    if (m_paragraph != before)
-        ApplyParagraph();
+    // paragraph's properties back, so the last paragraph takes them again. The numbering level
+    // outlasts groups.
+    TParagraphProperties restored = p;
+    restored.NumberingLevel = m_paragraph.NumberingLevel;
+    if (restored == m_paragraph)
+        return;
+    m_paragraph = restored;
+    ApplyParagraph();
 }
 
 void TVkWriter::WriteBytes(std::string_view bytes)

@@ -155,55 +155,49 @@ constexpr std::array<TokenDef, 116> KEYWORDS = {{
     {"cell", 0, false, kwChar, 9},
 }};
 
-// The first table entry of each keyword, in an open-addressing table: keywords are looked up once
-// per control word, so the lookup must cost no more than reading the word.
-class TKeywordIndex
+// Keywords are a few letters: comparing them here costs less than a call of memcmp.
+constexpr bool sameKeyword(std::string_view a, std::string_view b)
 {
-public:
-    TKeywordIndex()
-    {
-        m_slots.fill(nullptr);
-        for (const TokenDef &def : KEYWORDS) {
-            size_t slot = hash(def.keyword) & MASK;
-            while (m_slots[slot] && m_slots[slot]->keyword != def.keyword)
-                slot = (slot + 1) & MASK;
-            if (!m_slots[slot])
-                m_slots[slot] = &def;
-        }
-    }
-
-    const TokenDef *find(std::string_view keyword) const
-    {
-        for (size_t slot = hash(keyword) & MASK; m_slots[slot]; slot = (slot + 1) & MASK)
-            if (same(m_slots[slot]->keyword, keyword))
-                return m_slots[slot];
-        return nullptr;
-    }
-
-private:
-    static constexpr size_t MASK = 1023;
-    // Keywords are a few letters: comparing them here costs less than a call of memcmp.
-    static bool same(std::string_view a, std::string_view b)
-    {
-        if (a.size() != b.size())
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
             return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i])
-                return false;
-        return true;
+    return true;
+}
+
+// Length, first, middle and last letter: cheap, and few keywords share all four.
+constexpr size_t keywordHash(std::string_view s)
+{
+    return s.size() * 0x9E5 ^ uchar(s.front()) * 0x3B ^ uchar(s[s.size() / 2]) * 0x11 ^ uchar(s.back());
+}
+
+constexpr size_t INDEX_MASK = 1023;
+static_assert(KEYWORDS.size() < 255, "keyword numbers are stored in bytes");
+
+// One more than the number of each keyword's first table entry (0: free), in an open-addressing
+// table built by the compiler: keywords are looked up once per control word, so the lookup must
+// cost no more than reading the word.
+constexpr std::array<quint8, INDEX_MASK + 1> KEYWORD_INDEX = [] {
+    std::array<quint8, INDEX_MASK + 1> table{};
+    for (size_t i = 0; i < KEYWORDS.size(); ++i) {
+        size_t slot = keywordHash(KEYWORDS[i].keyword) & INDEX_MASK;
+        while (table[slot] && !sameKeyword(KEYWORDS[table[slot] - 1u].keyword, KEYWORDS[i].keyword))
+            slot = (slot + 1) & INDEX_MASK;
+        if (!table[slot])
+            table[slot] = quint8(i + 1);
     }
-    // Length, first, middle and last letter: cheap, and few keywords share all four.
-    static size_t hash(std::string_view s)
-    {
-        return s.size() * 0x9E5 ^ uchar(s.front()) * 0x3B ^ uchar(s[s.size() / 2]) * 0x11 ^ uchar(s.back());
-    }
-    std::array<const TokenDef *, MASK + 1> m_slots;
-};
+    return table;
+}();
 
 const TokenDef *findKeyword(std::string_view keyword)
 {
-    static const TKeywordIndex index;
-    return index.find(keyword);
+    for (size_t slot = keywordHash(keyword) & INDEX_MASK; KEYWORD_INDEX[slot]; slot = (slot + 1) & INDEX_MASK) {
+        const TokenDef &def = KEYWORDS[KEYWORD_INDEX[slot] - 1u];
+        if (sameKeyword(def.keyword, keyword))
+            return &def;
+    }
+    return nullptr;
 }
 
 int hexValue(uchar c)
@@ -695,11 +689,11 @@ void TVkReader::CloseGroup()
     if (m_depth > 0 && !m_stack.empty()) {
         const TReaderProperties saved = m_stack.back();
         m_stack.pop_back();
-        m_builder.RestoreCharacterProperties(m_savedCharacter[saved.Character]);
+        m_builder.RestoreCharacterProperties(m_savedCharacter.Last());
         m_builder.SetHidden(saved.Hidden);
-        m_builder.SetParagraphProperties(m_savedParagraph[saved.Paragraph]);
-        m_savedCharacter.Release(!m_stack.empty() && m_stack.back().Character == saved.Character);
-        m_savedParagraph.Release(!m_stack.empty() && m_stack.back().Paragraph == saved.Paragraph);
+        m_builder.SetParagraphProperties(m_savedParagraph.Last());
+        m_savedCharacter.Release(saved.CharacterAdded);
+        m_savedParagraph.Release(saved.ParagraphAdded);
         if (m_builder.GetNumberingFlag())
             m_builder.SetListItem(true);
         m_state = saved.State;

@@ -54,21 +54,24 @@ struct TFontDescriptor
 
 // The values that open groups saved, each kept once for nested groups that opened with the same
 // value, so that a level of nesting costs a few bytes. A deque never holds two copies while it grows.
+// Groups close in the reverse order of opening, so a closing group's value is always the last one.
 template<typename T>
 class TGroupSaves
 {
 public:
-    quint32 Save(const T &value)
+    // Whether the value was added, that is the enclosing group did not save the same one.
+    bool Save(const T &value)
     {
-        if (m_values.empty() || !(m_values.back() == value))
-            m_values.push_back(value);
-        return quint32(m_values.size() - 1);
+        if (!m_values.empty() && m_values.back() == value)
+            return false;
+        m_values.push_back(value);
+        return true;
     }
-    const T &operator[](quint32 index) const { return m_values[index]; }
-    // A group that saved the last value closed; the value goes unless an open group still uses it.
-    void Release(bool stillUsed)
+    const T &Last() const { return m_values.back(); }
+    // A group closed: the value it added goes.
+    void Release(bool added)
     {
-        if (!stillUsed)
+        if (added)
             m_values.pop_back();
     }
 
@@ -78,9 +81,9 @@ private:
 
 struct TReaderProperties
 {
-    // The group's formatting in the reader's TGroupSaves.
-    quint32 Character = 0;
-    quint32 Paragraph = 0;
+    // Whether the group added its formatting to the reader's TGroupSaves.
+    bool CharacterAdded = false;
+    bool ParagraphAdded = false;
     // Word writes {\uc2\u12354\'82\'a0}: the count of fallback bytes ends with the group too.
     qint32 UnicodeSkipCount = 1;
     TReaderState State = rsNormal;
