@@ -769,7 +769,7 @@ std::optional<qint64> FtpClient::sendWhole(int file, int socket)
         } else if ((errno == EINVAL || errno == ENOSYS) && offset == 0) {
             return std::nullopt;
         } else if (errno == EAGAIN) {
-            waitWritable(socket);
+            waitForSocket(socket, POLLOUT);
         } else if (errno == EIO) {
             throw FtpLocalError(QStringLiteral("Cannot read the local file: %1").arg(QString::fromLocal8Bit(strerror(errno))));
         } else if (errno != EINTR) {
@@ -850,19 +850,20 @@ void FtpClient::sendBytes(QTcpSocket &data, QByteArrayView bytes)
         if (sent >= 0)
             bytes = bytes.sliced(sent);
         else if (errno == EAGAIN || errno == EWOULDBLOCK)
-            waitWritable(fd);
+            waitForSocket(fd, POLLOUT);
         else if (errno != EINTR)
             throw dataError(errno);
     }
 }
 
-void FtpClient::waitWritable(int socket)
+// Waits within the limit until a plain data socket can take data (POLLOUT) or has some (POLLIN).
+void FtpClient::waitForSocket(int socket, short events)
 {
-    if (!waitSliced(QDeadlineTimer(Timeout), [socket](int ms) {
-            pollfd writable{socket, POLLOUT, 0};
-            return ::poll(&writable, 1, ms) > 0;
+    if (!waitSliced(QDeadlineTimer(Timeout), [socket, events](int ms) {
+            pollfd ready{socket, events, 0};
+            return ::poll(&ready, 1, ms) > 0;
         }))
-        throw timeoutError(Timeout, "take the data");
+        throw timeoutError(Timeout, events == POLLOUT ? "take the data" : "send data");
 }
 
 void FtpClient::waitWritten(QTcpSocket &data)
@@ -897,7 +898,7 @@ void FtpClient::receive(QTcpSocket &data, const std::function<void(QByteArrayVie
             data.close();
             return;
         } else if (errno == EAGAIN) {
-            waitReadable(fd);
+            waitForSocket(fd, POLLIN);
         } else if (errno != EINTR) {
             throw dataError(errno);
         }
@@ -918,15 +919,6 @@ void FtpClient::receiveTls(QTcpSocket &data, const std::function<void(QByteArray
             }) && data.bytesAvailable() == 0)
             throw timeoutError(Timeout, "send data");
     }
-}
-
-void FtpClient::waitReadable(int socket)
-{
-    if (!waitSliced(QDeadlineTimer(Timeout), [socket](int ms) {
-            pollfd readable{socket, POLLIN, 0};
-            return ::poll(&readable, 1, ms) > 0;
-        }))
-        throw timeoutError(Timeout, "send data");
 }
 
 void FtpClient::Put(const QString &localFile, const QString &remoteFile)

@@ -173,11 +173,10 @@ private:
     void closeUpload(QTcpSocket &data);
     void removePartial(const QString &remoteFile);
     void sendBytes(QTcpSocket &data, QByteArrayView bytes);
-    void waitWritable(int socket);
+    void waitForSocket(int socket, short events);
     void waitWritten(QTcpSocket &data);
     void receive(QTcpSocket &data, const std::function<void(QByteArrayView)> &sink);
     void receiveTls(QTcpSocket &data, const std::function<void(QByteArrayView)> &sink);
-    void waitReadable(int socket);
     QString decode(const QByteArray &bytes);
     void rememberLatin1(const QString &name);
 
