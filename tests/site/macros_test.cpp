@@ -65,6 +65,16 @@ protected:
         factory->Snippets->Add(name, std::move(s));
     }
 
+    // The collection shown through a template with this body, rendered.
+    void addStyled(TWebCollection *collection, const QString &body)
+    {
+        auto styled = std::make_unique<TStyledCollection>();
+        styled->Collection = collection;
+        styled->Template = addTemplate("Full", "", body, "");
+        factory->StyledCollections->Add("", std::move(styled));
+        factory->StyledCollections->RenderAll();
+    }
+
     TKvVelkaroXHTML converter;
     TCorvantaBuilder builder;
     TWebFactory *factory = nullptr;
@@ -222,11 +232,7 @@ TEST_F(Macros, StyledPlaceholdersWithoutACollectionStay)
 {
     TWebCollection *news = addCollection(1, "NEWS");
     news->AddItem(addItem(1, "One"));
-    auto styled = std::make_unique<TStyledCollection>();
-    styled->Collection = news;
-    styled->Template = addTemplate("Full", "", "%NAME%", "");
-    factory->StyledCollections->Add("", std::move(styled));
-    factory->StyledCollections->RenderAll();
+    addStyled(news, "%NAME%");
     EXPECT_EQ(factory->StyledCollections->ReplaceStyled("%news_full% %NEWS_Short% %DOCS_Full%"),
               "\r\nOne\r\n\r\n %NEWS_Short% %DOCS_Full%");
 }
@@ -237,11 +243,7 @@ TEST_F(Macros, APageOfManyPlaceholdersOfEveryKind)
 {
     TWebCollection *news = addCollection(1, "NEWS");
     news->AddItem(addItem(1, "One"));
-    auto styled = std::make_unique<TStyledCollection>();
-    styled->Collection = news;
-    styled->Template = addTemplate("Full", "", "%NAME% %SIG%%DOCS_LINKS%", "");
-    factory->StyledCollections->Add("", std::move(styled));
-    factory->StyledCollections->RenderAll();
+    addStyled(news, "%NAME% %SIG%%DOCS_LINKS%");
     addTemplate("%DOCS_LINKS%", "(", "%NAME%", ")");
     addSnippet("HEAD", "<h>%SIG%</h>");
     addSnippet("SIG", "sig %Logo.png%");
